@@ -1,0 +1,31 @@
+#!/bin/sh
+# Times the same small programs in velmscript and in Lua 5.4 and prints the ratio of the
+# wall-clock times (best of three runs each). Usage: run.sh [build-dir]
+set -e
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../../build-script}
+runner=$build/bin/velmscript
+[ -x "$runner" ] || { echo "velmscript runner not found in $build/bin" >&2; exit 1; }
+command -v lua5.4 >/dev/null || { echo "lua5.4 not installed" >&2; exit 1; }
+
+best() { # best wall time in ms of three runs of "$@", output checked against $expected
+    b=
+    for _ in 1 2 3; do
+        s=$(date +%s%N)
+        out=$("$@")
+        e=$(date +%s%N)
+        [ "$out" = "$expected" ] || { echo "wrong output from $*: $out" >&2; exit 1; }
+        t=$(( (e - s) / 1000000 ))
+        if [ -z "$b" ] || [ "$t" -lt "$b" ]; then b=$t; fi
+    done
+    echo "$b"
+}
+
+printf '%-10s %10s %10s %8s\n' program velmscript lua5.4 ratio
+for p in loop fib strings methods; do
+    expected=$(lua5.4 "$here/programs/$p.lua")
+    ours=$(best "$runner" "$here/programs/$p.pas")
+    lua=$(best lua5.4 "$here/programs/$p.lua")
+    ratio=$(awk "BEGIN { printf \"%.2f\", $ours / $lua }")
+    printf '%-10s %8s ms %7s ms %8s\n' "$p" "$ours" "$lua" "$ratio"
+done
