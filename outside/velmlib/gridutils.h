@@ -8,6 +8,23 @@
 
 class QTableView;
 
+namespace fb {
+class DataSet;
+}
+
+// Whole-grid selection: selecting "all" of a register that is fetched on demand. The fetched
+// rows are marked as one range and the grid keeps a flag: while it is set, rows fetched later
+// join the selection, so the rows still on the server belong to it without being fetched. Any
+// other change of the selection (by the user or by code) clears the flag; so does a model reset
+// that leaves the grid empty (the list was closed or reopened).
+VELMLIB_EXPORT void SelectWholeGrid(QTableView *grid);
+VELMLIB_EXPORT bool IsWholeGridSelected(const QTableView *grid);
+
+// The number of selected rows: 0 for an empty grid; for the whole grid the number of all rows
+// (the rest are fetched first); else the number of marked rows, or 1 when none is marked (the
+// current row). Counted from the selection's ranges, so a large marked block is cheap.
+VELMLIB_EXPORT int SelectedRowCount(QTableView *grid);
+
 // The rows a command works on in a grid: every row when the whole grid is selected (the rows
 // not fetched yet are fetched first), else the marked rows, else the current row; none in an
 // empty grid. Rows in ascending order.
@@ -27,6 +44,14 @@ VELMLIB_EXPORT QString GetSelectedList(QTableView *grid,
 
 // The column of a field in the grid's model, -1 when there is none.
 VELMLIB_EXPORT int FindGridColumn(QTableView *grid, const QString &fieldName);
+
+// Moves the current record of a list kept in the order of orderField one place down (or up):
+// its order value is exchanged with the neighbour's and both rows are posted. The moved record
+// stays the current row; when the data set is sorted on the client the view is sorted again,
+// so the record shows at its new place. Nothing happens at the first row (up) or the last row
+// (down). A pending edit is posted first. When the second row cannot be posted the first one
+// gets its old value back before the error is raised, so the list keeps distinct values.
+VELMLIB_EXPORT void MoveRecord(fb::DataSet &dataSet, const QString &orderField, bool down);
 
 class TLxFields;
 
