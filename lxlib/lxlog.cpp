@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMutex>
@@ -13,6 +14,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int DebugLevel = -1;
@@ -27,7 +29,7 @@ QMutex &logMutex()
     return mutex;
 }
 
-// Guarded by logMutex(); empty means "next to the executable".
+// Guarded by logMutex(); empty means the default of LogFileName().
 QString &logFileOverride()
 {
     static QString name;
@@ -43,6 +45,17 @@ QString executablePath()
     return QString::fromLocal8Bit(buffer, length);
 }
 
+// $XDG_STATE_HOME/velmor, or ~/.local/state/velmor: an installed program cannot write beside
+// itself, and a log may hold what only its user should read.
+QString logDirectory()
+{
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    // The base directory specification ignores a relative path.
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/velmor");
+}
+
 QString defaultLogFileName()
 {
     const QString exe = executablePath();
@@ -50,10 +63,23 @@ QString defaultLogFileName()
         return QString();
     // Linux programs usually have no extension: "velmor" logs to "velmor.log".
     const QFileInfo info(exe);
+    const QString name = info.fileName();
     const QString suffix = info.suffix();
-    if (suffix.isEmpty())
-        return exe + QStringLiteral(".log");
-    return exe.left(exe.size() - suffix.size()) + QStringLiteral("log");
+    const QString logName
+            = suffix.isEmpty() ? name + QStringLiteral(".log")
+                               : name.left(name.size() - suffix.size()) + QStringLiteral("log");
+    return logDirectory() + QLatin1Char('/') + logName;
+}
+
+// Creates the log's folder (the last level readable by its owner only) when it is missing.
+void ensureLogDirectory(const QString &fileName)
+{
+    const QString dir = QFileInfo(fileName).absolutePath();
+    if (QFileInfo(dir).isDir())
+        return;
+    const QString parent = QFileInfo(dir).absolutePath();
+    QDir().mkpath(parent);
+    ::mkdir(QFile::encodeName(dir).constData(), 0700);
 }
 
 const char *levelTag(TErrorLevels level)
@@ -78,12 +104,14 @@ void appendLine(const QByteArray &line)
 {
     QMutexLocker locker(&logMutex());
     QString name = logFileOverride();
-    if (name.isEmpty())
+    if (name.isEmpty()) {
         name = defaultLogFileName();
-    if (name.isEmpty())
-        return;
+        if (name.isEmpty())
+            return;
+        ensureLogDirectory(name);
+    }
     const int fd = ::open(
-            QFile::encodeName(name).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            QFile::encodeName(name).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     const char *data = line.constData();
@@ -133,7 +161,8 @@ void ShowExitWarning()
     try {
         const QString caption = LxTr("Внимание");
         const QString text = LxTr("Во время выполнения программы произошли ошибки.\r\n"
-                                  "Посмотрите подробности в log-файле.");
+                                  "Посмотрите подробности в log-файле.")
+                             + QStringLiteral("\r\n") + QDir::toNativeSeparators(LogFileName());
         if (TLxErrorHandle::CanShowMessageBoxes())
             QMessageBox::warning(nullptr, caption, text);
         else

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -190,11 +191,61 @@ TEST_F(LogTest, UnwritableLogIsIgnored)
     EXPECT_EQ(MinLevel, elError);
 }
 
-TEST(LogFileNameTest, NextToTheExecutable)
+// An installed program cannot write beside itself: the log goes to the user's state folder,
+// $XDG_STATE_HOME (when absolute) or ~/.local/state, created for the owner only.
+TEST(LogFileNameTest, InTheUsersStateFolder)
 {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray previousHome = qgetenv("HOME");
+    const QByteArray previousState = qgetenv("XDG_STATE_HOME");
+    const QString logName = QCoreApplication::applicationName() + QStringLiteral(".log");
+    qputenv("HOME", QFile::encodeName(home.path()));
     SetLogFileName(QString());
-    const QString expected = QCoreApplication::applicationFilePath() + QStringLiteral(".log");
+
+    struct Case
+    {
+        const char *stateHome; // null: not set
+        QString expectedDir;
+    };
+    const Case cases[] = {
+            {nullptr, home.filePath(QStringLiteral(".local/state/velmor"))},
+            {"relative/state", home.filePath(QStringLiteral(".local/state/velmor"))},
+            {"", home.filePath(QStringLiteral(".local/state/velmor"))},
+    };
+    for (const Case &c : cases) {
+        if (c.stateHome)
+            qputenv("XDG_STATE_HOME", c.stateHome);
+        else
+            qunsetenv("XDG_STATE_HOME");
+        EXPECT_EQ(LogFileName(), c.expectedDir + QLatin1Char('/') + logName)
+                << (c.stateHome ? c.stateHome : "unset");
+    }
+    const QString state = home.filePath(QStringLiteral("state"));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+    const QString expected = state + QStringLiteral("/velmor/") + logName;
     EXPECT_EQ(LogFileName(), expected);
+
+    const int debugLevel = DebugLevel;
+    const int minLevel = MinLevel;
+    DebugLevel = elError;
+    Log(QStringLiteral("Ошибка соединения"), elError);
+    DebugLevel = debugLevel;
+    MinLevel = minLevel;
+    EXPECT_TRUE(readBytes(expected).contains("[ERROR]"));
+    struct stat file = {};
+    struct stat folder = {};
+    ASSERT_EQ(::stat(QFile::encodeName(expected).constData(), &file), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(expected).absolutePath()).constData(), &folder),
+              0);
+    EXPECT_EQ(file.st_mode & 07777, 0600u);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+
+    if (previousState.isNull())
+        qunsetenv("XDG_STATE_HOME");
+    else
+        qputenv("XDG_STATE_HOME", previousState);
+    qputenv("HOME", previousHome);
 }
 
 struct MessageCase
