@@ -15,6 +15,8 @@
 namespace {
 
 const char kSystemFile[] = "/etc/velmor/registry.ini";
+// Earlier versions kept the user's keys in the machine's file below this key; it is no key of
+// the machine.
 const char kUserPrefix[] = "HKEY_CURRENT_USER";
 // Stands for the default (unnamed) value; an empty key is kept alive by an empty one.
 const char kDefaultValue[] = "@";
@@ -23,13 +25,6 @@ const int kMaxValueLength = 255;
 QString systemErrorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QString rootPrefix(RegRoot root)
-{
-    if (root == RegRoot::CurrentUser && qEnvironmentVariableIsSet("VELMOR_REGISTRY"))
-        return QString::fromLatin1(kUserPrefix);
-    return QString();
 }
 
 QString joinPath(const QString &path, const QString &name)
@@ -74,10 +69,9 @@ struct ResolvedKey
     bool exists = true;
 };
 
-ResolvedKey resolveKey(QSettings &settings, RegRoot root, const QString &key)
+ResolvedKey resolveKey(QSettings &settings, const QString &key)
 {
     ResolvedKey result;
-    result.path = rootPrefix(root);
     static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
     const QStringList parts = key.split(separators, Qt::SkipEmptyParts);
     for (const QString &part : parts) {
@@ -112,7 +106,7 @@ QString parentPath(const QString &path)
 // A key whose last value or subkey went away keeps existing through an empty default value.
 void keepAlive(QSettings &settings, const QString &path)
 {
-    if (path.isEmpty() || path == rootPrefix(RegRoot::CurrentUser))
+    if (path.isEmpty())
         return;
     if (childGroups(settings, path).isEmpty() && childKeys(settings, path).isEmpty())
         settings.setValue(joinPath(path, QString::fromLatin1(kDefaultValue)), QString());
@@ -164,25 +158,28 @@ Registry::Registry(RegRoot root)
 
 QString Registry::FileName(RegRoot root)
 {
+    if (root == RegRoot::CurrentUser) {
+        QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+        // The base directory specification ignores a relative path.
+        if (base.isEmpty() || QDir::isRelativePath(base))
+            base = QDir::homePath() + QStringLiteral("/.config");
+        return base + QStringLiteral("/velmor/registry.ini");
+    }
     const QString configured = qEnvironmentVariable("VELMOR_REGISTRY");
-    if (!configured.isEmpty())
-        return configured;
-    if (root == RegRoot::CurrentUser)
-        return QDir::homePath() + QStringLiteral("/.config/velmor/registry.ini");
-    return QString::fromLatin1(kSystemFile);
+    return configured.isEmpty() ? QString::fromLatin1(kSystemFile) : configured;
 }
 
 bool Registry::KeyExists(const QString &key) const
 {
     QSettings settings(FileName(), QSettings::IniFormat);
-    return resolveKey(settings, m_root, key).exists;
+    return resolveKey(settings, key).exists;
 }
 
 void Registry::CreateKey(const QString &key)
 {
     checkWritable(FileName());
     QSettings settings(FileName(), QSettings::IniFormat);
-    const ResolvedKey resolved = resolveKey(settings, m_root, key);
+    const ResolvedKey resolved = resolveKey(settings, key);
     if (resolved.exists)
         return;
     keepAlive(settings, resolved.path);
@@ -192,8 +189,8 @@ void Registry::CreateKey(const QString &key)
 void Registry::DeleteKey(const QString &key)
 {
     QSettings settings(FileName(), QSettings::IniFormat);
-    const ResolvedKey resolved = resolveKey(settings, m_root, key);
-    if (!resolved.exists || resolved.path == rootPrefix(m_root))
+    const ResolvedKey resolved = resolveKey(settings, key);
+    if (!resolved.exists || resolved.path.isEmpty())
         return;
     checkWritable(FileName());
     settings.remove(resolved.path);
@@ -204,7 +201,7 @@ void Registry::DeleteKey(const QString &key)
 QStringList Registry::SubKeys(const QString &key) const
 {
     QSettings settings(FileName(), QSettings::IniFormat);
-    const ResolvedKey resolved = resolveKey(settings, m_root, key);
+    const ResolvedKey resolved = resolveKey(settings, key);
     if (!resolved.exists)
         return {};
     QStringList groups = childGroups(settings, resolved.path);
@@ -216,7 +213,7 @@ QStringList Registry::SubKeys(const QString &key) const
 QStringList Registry::ValueNames(const QString &key) const
 {
     QSettings settings(FileName(), QSettings::IniFormat);
-    const ResolvedKey resolved = resolveKey(settings, m_root, key);
+    const ResolvedKey resolved = resolveKey(settings, key);
     if (!resolved.exists)
         return {};
     QStringList names;
@@ -232,7 +229,7 @@ QStringList Registry::ValueNames(const QString &key) const
 bool Registry::ValueExists(const QString &key, const QString &name) const
 {
     QSettings settings(FileName(), QSettings::IniFormat);
-    const ResolvedKey resolved = resolveKey(settings, m_root, key);
+    const ResolvedKey resolved = resolveKey(settings, key);
     if (!resolved.exists)
         return false;
     const QString valueName = resolveValueName(settings, resolved.path, name);
@@ -242,7 +239,7 @@ bool Registry::ValueExists(const QString &key, const QString &name) const
 QString Registry::Value(const QString &key, const QString &name) const
 {
     QSettings settings(FileName(), QSettings::IniFormat);
-    const ResolvedKey resolved = resolveKey(settings, m_root, key);
+    const ResolvedKey resolved = resolveKey(settings, key);
     if (!resolved.exists)
         return QString();
     const QString valueName = resolveValueName(settings, resolved.path, name);
@@ -253,7 +250,7 @@ QString Registry::Value(const QString &key, const QString &name) const
 void Registry::SetValue(const QString &key, const QString &name, const QString &value)
 {
     QSettings settings(FileName(), QSettings::IniFormat);
-    const ResolvedKey resolved = resolveKey(settings, m_root, key);
+    const ResolvedKey resolved = resolveKey(settings, key);
     if (!resolved.exists)
         throw LxError(systemErrorText(ENOENT));
     checkWritable(FileName());
@@ -265,7 +262,7 @@ void Registry::SetValue(const QString &key, const QString &name, const QString &
 void Registry::DeleteValue(const QString &key, const QString &name)
 {
     QSettings settings(FileName(), QSettings::IniFormat);
-    const ResolvedKey resolved = resolveKey(settings, m_root, key);
+    const ResolvedKey resolved = resolveKey(settings, key);
     if (!resolved.exists)
         return;
     const QString valueName = resolveValueName(settings, resolved.path, name);

@@ -9,14 +9,14 @@ class QSettings;
 
 // The system registry kept in one INI file (QSettings, IniFormat).
 //
-// The file is $VELMOR_REGISTRY, or /etc/velmor/registry.ini when that is not set. Key paths are
-// written with "\" ("Software\Orvane\Velmor\5"); key and value names are matched without regard
-// to case, and a new name keeps the spelling it was first written with. An empty value name is
-// the key's default value.
+// The machine's file is $VELMOR_REGISTRY, or /etc/velmor/registry.ini when that is not set. Key
+// paths are written with "\" ("Software\Orvane\Velmor\5"); key and value names are matched without
+// regard to case, and a new name keeps the spelling it was first written with. An empty value name
+// is the key's default value.
 //
-// RegRoot::CurrentUser: when $VELMOR_REGISTRY is set, the user's keys live in the same file below
-// the top-level key "HKEY_CURRENT_USER" (a self-contained installation or a test); otherwise in
-// ~/.config/velmor/registry.ini, since the system-wide file is not writable by ordinary users.
+// RegRoot::CurrentUser is always a file of the user's own, $XDG_CONFIG_HOME/velmor/registry.ini
+// or ~/.config/velmor/registry.ini: the machine's file is shared by every user of the machine
+// (and not writable by them in an installed system), whatever $VELMOR_REGISTRY names.
 //
 // Every call re-reads the file, so changes made by other processes are seen. Writes are saved at
 // once; a file that cannot be written raises LxError with the system's error text.

@@ -103,6 +103,8 @@ DMFixture::DMFixture()
     if (!dir.isValid())
         throw std::runtime_error("no temporary folder");
     qputenv("VELMOR_REGISTRY", dir.filePath(QStringLiteral("registry.ini")).toLocal8Bit());
+    // The user's own registry file (the last user name of the login dialog).
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
     SetLogFileName(dir.filePath(QStringLiteral("test.log")));
     DebugLevel = elInfo;
     QDir(dir.path()).mkpath(QStringLiteral("options"));
@@ -138,6 +140,7 @@ DMFixture::~DMFixture()
     SetLogFileName({});
     db.reset();
     qunsetenv("VELMOR_REGISTRY");
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 void DMFixture::SetReg(const QString &name, const QString &value)

@@ -6,6 +6,7 @@
 #include <fmlogin.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +21,7 @@ TEST(TfmLogin, UpperCasesTheNameAndOffersTheLastOneNextTime)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     qputenv("VELMOR_REGISTRY", dir.filePath("registry.ini").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toLocal8Bit());
     {
         TfmLogin dialog;
         EXPECT_EQ(dialog.windowTitle(), "Вход в программу");
@@ -49,7 +51,14 @@ TEST(TfmLogin, UpperCasesTheNameAndOffersTheLastOneNextTime)
     EXPECT_EQ(next.focusWidget(), next.edPassword);
     next.SetCredentials("", "");
     EXPECT_EQ(next.focusWidget(), next.edUser);
+    // The name is the user's own: it stays out of the machine's file that every user shares.
+    QFile machine(dir.filePath("registry.ini"));
+    EXPECT_FALSE(machine.open(QIODevice::ReadOnly) && machine.readAll().contains("IVANOV"));
+    QFile own(dir.filePath("config/velmor/registry.ini"));
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(own.readAll().contains("IVANOV"));
     qunsetenv("VELMOR_REGISTRY");
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(TfmLogin, LoginThroughTheDialogItself)

@@ -13,6 +13,9 @@ TestRegistry::TestRegistry()
     : m_previous(qgetenv("VELMOR_REGISTRY"))
 {
     qputenv("VELMOR_REGISTRY", QDir(m_dir.path()).filePath("registry.ini").toUtf8());
+    // The user's own registry file (the last user name of the login dialog).
+    m_previousConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QDir(m_dir.path()).filePath("config").toUtf8());
     SetVelmKey(QString());
     Registry().CreateKey(rgVelmKey());
 }
@@ -23,6 +26,10 @@ TestRegistry::~TestRegistry()
         qunsetenv("VELMOR_REGISTRY");
     else
         qputenv("VELMOR_REGISTRY", m_previous);
+    if (m_previousConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", m_previousConfig);
 }
 
 void TestRegistry::Set(const QString &name, const QString &value)

@@ -7,7 +7,8 @@
 
 #include <memory>
 
-// A registry file of its own with the product key, in force while the object lives.
+// A registry file of its own with the product key, and a folder of its own for the user's
+// registry file, in force while the object lives.
 class TestRegistry
 {
 public:
@@ -23,6 +24,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QByteArray m_previous;
+    QByteArray m_previousConfig;
 };
 
 // A new embedded database holding the installation's schema (its SQL scripts in name order).

@@ -3,6 +3,7 @@
 #include "registry.h"
 #include "testfiles.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,11 +23,21 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_fileName = m_dir.filePath(QStringLiteral("registry.ini"));
         qputenv("VELMOR_REGISTRY", QFile::encodeName(m_fileName));
+        m_previousConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
     }
-    void TearDown() override { qunsetenv("VELMOR_REGISTRY"); }
+    void TearDown() override
+    {
+        qunsetenv("VELMOR_REGISTRY");
+        if (m_previousConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_previousConfig);
+    }
 
     QTemporaryDir m_dir;
     QString m_fileName;
+    QByteArray m_previousConfig;
 };
 
 TEST_F(RegistryTest, KeysWithBackslashesAndAnyCase)
@@ -111,8 +122,14 @@ TEST_F(RegistryTest, SubKeysValuesAndDeletion)
     EXPECT_TRUE(registry.SubKeys(kProduct).isEmpty());
 }
 
-TEST_F(RegistryTest, CurrentUserKeysAreSeparate)
+// The user's keys never go into the machine's file, which every user of the machine shares,
+// not even when $VELMOR_REGISTRY names it.
+TEST_F(RegistryTest, CurrentUserKeysLiveInTheUsersOwnFile)
 {
+    const QString userFile = m_dir.filePath(QStringLiteral("config/velmor/registry.ini"));
+    EXPECT_EQ(Registry::FileName(RegRoot::CurrentUser), userFile);
+    EXPECT_EQ(Registry::FileName(RegRoot::LocalMachine), m_fileName);
+
     Registry machine(RegRoot::LocalMachine);
     Registry user(RegRoot::CurrentUser);
     machine.CreateKey(kProduct);
@@ -122,6 +139,15 @@ TEST_F(RegistryTest, CurrentUserKeysAreSeparate)
               QStringLiteral("en"));
     EXPECT_EQ(GetRegValue(kProduct, QStringLiteral("Language")), QString());
     EXPECT_EQ(machine.SubKeys(QString()), QStringList({"Software"}));
+    EXPECT_TRUE(readBytes(userFile).contains("Language=en"));
+    EXPECT_FALSE(readBytes(m_fileName).contains("Language"));
+
+    // Without XDG_CONFIG_HOME (or with a relative one) the file is in ~/.config.
+    for (const char *config : {"", "relative"}) {
+        qputenv("XDG_CONFIG_HOME", config);
+        EXPECT_EQ(Registry::FileName(RegRoot::CurrentUser),
+                  QDir::homePath() + QStringLiteral("/.config/velmor/registry.ini"));
+    }
 }
 
 TEST_F(RegistryTest, AFileThatCannotBeWrittenRaises)
