@@ -4,6 +4,7 @@
 
 #include <lxerror.h>
 #include <lxlog.h>
+#include <lxxml.h>
 
 #include <QDomDocument>
 #include <QFile>
@@ -48,7 +49,7 @@ void SetXmlContent(QDomDocument &document, const QByteArray &xml, const QString 
     QString message;
     int line = 0;
     int column = 0;
-    if (!document.setContent(xml, false, &message, &line, &column)) {
+    if (!LxXml::setContent(document, xml, &message, &line, &column)) {
         raiseFileError(fileName,
                        QStringLiteral("XML error at line %1, column %2: %3")
                                .arg(line)

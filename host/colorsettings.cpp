@@ -2,6 +2,7 @@
 
 #include <lxerror.h>
 #include <lxlog.h>
+#include <lxxml.h>
 #include <windows1251xml.h>
 
 #include <QFileInfo>
@@ -14,7 +15,7 @@ void loadOrEmpty(QDomDocument &document, const QString &fileName)
         Windows1251Xml::load(document, fileName);
     } catch (const LxError &error) {
         Log(error.message(), elAppException);
-        document.setContent(QByteArray(EmptyUserColorSettings));
+        LxXml::setContent(document, QByteArray(EmptyUserColorSettings));
     }
 }
 
@@ -26,6 +27,6 @@ void LoadColorSettings(const QString &sharedFile, const QString &userFile)
     if (QFileInfo::exists(userFile))
         loadOrEmpty(XmlUserColorSettings, userFile);
     else
-        XmlUserColorSettings.setContent(QByteArray(EmptyUserColorSettings));
+        LxXml::setContent(XmlUserColorSettings, QByteArray(EmptyUserColorSettings));
     ColorSettingsChanged();
 }

@@ -2,6 +2,7 @@
 
 #include "lxerror.h"
 #include "lxnls.h"
+#include "lxxml.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -232,7 +233,7 @@ void Windows1251Xml::parse(QDomDocument &document,
     int line = 0;
     int column = 0;
     QDomDocument parsed;
-    if (!parsed.setContent(bytes, &message, &line, &column)) {
+    if (!LxXml::setContent(parsed, bytes, &message, &line, &column)) {
         throw LxError(LxTr("Ошибка в XML-файле %1 (строка %2, позиция %3): %4")
                               .arg(sourceName)
                               .arg(line)
@@ -247,7 +248,19 @@ void Windows1251Xml::load(QDomDocument &document, const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw LxError(LxTr("Не удалось открыть файл %1: %2").arg(fileName, file.errorString()));
-    parse(document, file.readAll(), fileName);
+    const bool tooBig = file.size() > LxXml::MaxSize;
+    QByteArray bytes;
+    if (file.isSequential())
+        bytes = file.read(LxXml::MaxSize + 1); // a device such as /dev/zero has no size
+    else if (!tooBig)
+        bytes = file.readAll();
+    if (tooBig || bytes.size() > LxXml::MaxSize)
+        throw LxError(LxTr("Файл %1 слишком большой: больше %2 МБ")
+                              .arg(fileName)
+                              .arg(LxXml::MaxSize / (1024 * 1024)));
+    if (file.error() != QFileDevice::NoError)
+        throw LxError(LxTr("Не удалось прочитать файл %1: %2").arg(fileName, file.errorString()));
+    parse(document, bytes, fileName);
 }
 
 void Windows1251Xml::save(const QDomDocument &document, const QString &fileName)

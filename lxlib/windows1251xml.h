@@ -18,10 +18,11 @@ public:
     // The document as windows-1251 bytes, with the declaration and one blank of indentation
     // a level.
     static QByteArray toBytes(const QDomDocument &document);
-    // Parses bytes in the encoding their declaration names; raises LxError naming sourceName
-    // with the line and column of the fault.
+    // Parses bytes in the encoding their declaration names, within LxXml's limits of depth
+    // and size; raises LxError naming sourceName with the line and column of the fault.
     static void parse(QDomDocument &document, const QByteArray &bytes, const QString &sourceName);
-    // Loads a file; raises LxError naming it when it cannot be read or parsed.
+    // Loads a file; raises LxError naming it when it cannot be read or parsed or is larger
+    // than LxXml::MaxSize (then it is not read).
     static void load(QDomDocument &document, const QString &fileName);
     // Saves atomically; raises LxError naming the file when it cannot be written.
     static void save(const QDomDocument &document, const QString &fileName);
