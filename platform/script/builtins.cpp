@@ -57,6 +57,7 @@ static Value newArray(EngineImpl *e, const Type *elem, int64_t n, const Value *o
         n = 0;
     if (n > e->limits.maxArrayLength)
         e->raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+    MemoryMeter::charge(box->charged, arrayCharge(size_t(n)));
     box->items.reserve(size_t(n));
     size_t keep = 0;
     if (old && old->t == VType::Array && old->p) {
@@ -85,6 +86,7 @@ static void setLength(Ctx &c, const BuiltinCall &b)
         int64_t n = std::max<int64_t>(0, dims[0]);
         if (n > c.e->limits.maxStringLength)
             c.e->raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+        MemoryMeter::require(stringCharge(n));
         QString s = cur.toString();
         if (n < s.size())
             s.truncate(qsizetype(n));
@@ -245,6 +247,7 @@ Value BuiltinCall::eval(Ctx &c) const
         Value cur = args[0]->eval(c);
         auto *nb = new SetBox;
         Value res = Value::fromBox(VType::Set, nb);
+        MemoryMeter::charge(nb->charged, sizeof(SetBox));
         if (cur.t == VType::Set && cur.p)
             nb->bits = static_cast<SetBox *>(cur.p)->bits;
         nb->bits.set(size_t(v), id == Builtin::Include);

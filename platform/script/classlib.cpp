@@ -24,6 +24,24 @@ qsizetype ListObject::check(int64_t i, bool allowEnd) const
     return qsizetype(i);
 }
 
+void ListObject::insertAt(qsizetype i, const Value &v)
+{
+    chargeMemory(sizeof(Value));
+    items.insert(items.begin() + i, v);
+}
+
+void ListObject::removeAt(qsizetype i)
+{
+    items.erase(items.begin() + i);
+    releaseMemory(sizeof(Value));
+}
+
+void ListObject::clear()
+{
+    releaseMemory(items.size() * sizeof(Value));
+    items.clear();
+}
+
 qsizetype StringListObject::check(int64_t i, bool allowEnd) const
 {
     if (i < 0 || i > strings.size() - (allowEnd ? 0 : 1))
@@ -59,13 +77,45 @@ qsizetype StringListObject::add(const QString &s, const Value &obj)
                 raiseError(QStringLiteral("EStringListError"),
                            QStringLiteral("String list does not allow duplicates"));
         }
-        strings.insert(pos, s);
-        objects.insert(objects.begin() + pos, obj);
+        insertAt(pos, s, obj);
         return pos;
     }
-    strings.append(s);
-    objects.push_back(obj);
+    insertAt(strings.size(), s, obj);
     return strings.size() - 1;
+}
+
+void StringListObject::insertAt(qsizetype i, const QString &s, const Value &obj)
+{
+    chargeMemory(entryCharge(s));
+    strings.insert(i, s);
+    objects.insert(objects.begin() + i, obj);
+}
+
+void StringListObject::removeAt(qsizetype i)
+{
+    releaseMemory(entryCharge(strings[i]));
+    strings.removeAt(i);
+    objects.erase(objects.begin() + i);
+}
+
+void StringListObject::setAt(qsizetype i, const QString &s)
+{
+    chargeMemory(entryCharge(s));
+    releaseMemory(entryCharge(strings[i]));
+    strings[i] = s;
+}
+
+void StringListObject::assign(const StringListObject &src)
+{
+    if (&src == this)
+        return;
+    size_t total = 0;
+    for (auto &s : src.strings)
+        total += entryCharge(s);
+    clear();
+    chargeMemory(total);
+    strings = src.strings;
+    objects = src.objects;
 }
 
 void StringListObject::sort()
@@ -178,6 +228,10 @@ qsizetype StringListObject::indexOfName(const QString &name) const
 
 void StringListObject::clear()
 {
+    size_t total = 0;
+    for (auto &s : strings)
+        total += entryCharge(s);
+    releaseMemory(total);
     strings.clear();
     objects.clear();
 }
@@ -234,19 +288,19 @@ static void registerList(Engine &e)
             .method(QStringLiteral("function Add(Item: Variant): Integer"),
                     [](Object &s, Args &a) {
                         auto &l = as<ListObject>(s);
-                        l.items.push_back(a[0]);
+                        l.insertAt(qsizetype(l.items.size()), a[0]);
                         return Value(int64_t(l.items.size() - 1));
                     })
             .method(QStringLiteral("procedure Insert(Index: Integer; Item: Variant)"),
                     [](Object &s, Args &a) {
                         auto &l = as<ListObject>(s);
-                        l.items.insert(l.items.begin() + l.check(a[0].toInt(), true), a[1]);
+                        l.insertAt(l.check(a[0].toInt(), true), a[1]);
                         return Value();
                     })
             .method(QStringLiteral("procedure Delete(Index: Integer)"),
                     [](Object &s, Args &a) {
                         auto &l = as<ListObject>(s);
-                        l.items.erase(l.items.begin() + l.check(a[0].toInt()));
+                        l.removeAt(l.check(a[0].toInt()));
                         return Value();
                     })
             .method(QStringLiteral("function IndexOf(Item: Variant): Integer"),
@@ -262,14 +316,14 @@ static void registerList(Engine &e)
                         auto &l = as<ListObject>(s);
                         for (size_t i = 0; i < l.items.size(); ++i)
                             if (l.items[i].t == a[0].t && l.items[i].i == a[0].i) {
-                                l.items.erase(l.items.begin() + qsizetype(i));
+                                l.removeAt(qsizetype(i));
                                 return Value(int64_t(i));
                             }
                         return Value(int64_t(-1));
                     })
             .method(QStringLiteral("procedure Clear"),
                     [](Object &s, Args &) {
-                        as<ListObject>(s).items.clear();
+                        as<ListObject>(s).clear();
                         return Value();
                     })
             .method(QStringLiteral("procedure Exchange(Index1, Index2: Integer)"),
@@ -293,6 +347,20 @@ static void registerList(Engine &e)
                         auto &l = as<ListObject>(s);
                         l.items[size_t(l.check(a[0].toInt()))] = v;
                     });
+}
+
+QString loadTextFile(Engine &e, const QString &fileName)
+{
+    bool ok = false;
+    QString why;
+    QString t = readScriptFile(fileName, &ok, e.limits().maxFileSize, &why);
+    if (ok)
+        return t;
+    if (why == QLatin1String("not found"))
+        raiseError(QStringLiteral("EFOpenError"),
+                   QStringLiteral("Cannot open file \"%1\"").arg(fileName));
+    raiseError(QStringLiteral("EFOpenError"),
+               QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, why));
 }
 
 static bool saveText(const QString &file, const QString &text)
@@ -325,17 +393,13 @@ static void registerStrings(Engine &e)
             .method(QStringLiteral("procedure Insert(Index: Integer; const S: string)"),
                     [](Object &s, Args &a) {
                         auto &l = as<SL>(s);
-                        qsizetype i = l.check(a[0].toInt(), true);
-                        l.strings.insert(i, a[1].toString());
-                        l.objects.insert(l.objects.begin() + i, Value());
+                        l.insertAt(l.check(a[0].toInt(), true), a[1].toString(), Value());
                         return Value();
                     })
             .method(QStringLiteral("procedure Delete(Index: Integer)"),
                     [](Object &s, Args &a) {
                         auto &l = as<SL>(s);
-                        qsizetype i = l.check(a[0].toInt());
-                        l.strings.removeAt(i);
-                        l.objects.erase(l.objects.begin() + i);
+                        l.removeAt(l.check(a[0].toInt()));
                         return Value();
                     })
             .method(QStringLiteral("procedure Clear"),
@@ -374,13 +438,7 @@ static void registerStrings(Engine &e)
                     })
             .method(QStringLiteral("procedure LoadFromFile(const FileName: string)"),
                     [](Object &s, Args &a) {
-                        QString fn = a[0].toString();
-                        bool ok = false;
-                        QString t = readScriptFile(fn, &ok);
-                        if (!ok)
-                            raiseError(QStringLiteral("EFOpenError"),
-                                       QStringLiteral("Cannot open file \"%1\"").arg(fn));
-                        as<SL>(s).setText(t);
+                        as<SL>(s).setText(loadTextFile(a.engine, a[0].toString()));
                         return Value();
                     })
             .method(QStringLiteral("procedure SaveToFile(const FileName: string)"),
@@ -394,8 +452,9 @@ static void registerStrings(Engine &e)
             .method(QStringLiteral("procedure AddStrings(Strings: TStrings)"),
                     [](Object &s, Args &a) {
                         Object *o = a[0].toObject();
+                        // a list may add itself: only the strings it had at the start
                         if (auto *src = dynamic_cast<SL *>(o))
-                            for (qsizetype i = 0; i < src->strings.size(); ++i)
+                            for (qsizetype i = 0, n = src->strings.size(); i < n; ++i)
                                 as<SL>(s).add(src->strings[i], src->objects[size_t(i)]);
                         return Value();
                     })
@@ -403,11 +462,10 @@ static void registerStrings(Engine &e)
                     [](Object &s, Args &a) {
                         Object *o = a[0].toObject();
                         auto &l = as<SL>(s);
-                        l.clear();
-                        if (auto *src = dynamic_cast<SL *>(o)) {
-                            l.strings = src->strings;
-                            l.objects = src->objects;
-                        }
+                        if (auto *src = dynamic_cast<SL *>(o))
+                            l.assign(*src);
+                        else
+                            l.clear();
                         return Value();
                     })
             .property(QStringLiteral("property Count: Integer"),
@@ -420,7 +478,7 @@ static void registerStrings(Engine &e)
                     },
                     [](Object &s, Args &a, const Value &v) {
                         auto &l = as<SL>(s);
-                        l.strings[l.check(a[0].toInt())] = v.toString();
+                        l.setAt(l.check(a[0].toInt()), v.toString());
                     })
             .property(
                     QStringLiteral("property Objects[Index: Integer]: TObject"),
@@ -460,12 +518,10 @@ static void registerStrings(Engine &e)
                         qsizetype i = l.indexOfName(name);
                         QString val = v.toString();
                         if (val.isEmpty()) {
-                            if (i >= 0) {
-                                l.strings.removeAt(i);
-                                l.objects.erase(l.objects.begin() + i);
-                            }
+                            if (i >= 0)
+                                l.removeAt(i);
                         } else if (i >= 0) {
-                            l.strings[i] = name + QLatin1Char('=') + val;
+                            l.setAt(i, name + QLatin1Char('=') + val);
                         } else {
                             l.add(name + QLatin1Char('=') + val, {});
                         }

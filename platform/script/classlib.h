@@ -6,17 +6,23 @@
 
 namespace script {
 
+// Lists count their items against the script's memory budget as they change through the
+// script; a host filling the members directly is not counted.
 class VELMSCRIPT_EXPORT ListObject : public Object
 {
 public:
     std::vector<Value> items;
     qsizetype check(int64_t i, bool allowEnd = false) const;
+    void insertAt(qsizetype i, const Value &v);
+    void removeAt(qsizetype i);
+    void clear();
 };
 
 // TStrings and TStringList: strings with an object reference each.
 class VELMSCRIPT_EXPORT StringListObject : public Object
 {
 public:
+    static size_t entryCharge(const QString &s) { return 64 + 2 * size_t(s.size()); }
     QStringList strings;
     std::vector<Value> objects;
     bool sorted = false;
@@ -27,6 +33,10 @@ public:
 
     qsizetype check(int64_t i, bool allowEnd = false) const;
     qsizetype add(const QString &s, const Value &obj);
+    void insertAt(qsizetype i, const QString &s, const Value &obj);
+    void removeAt(qsizetype i);
+    void setAt(qsizetype i, const QString &s);
+    void assign(const StringListObject &src);
     qsizetype indexOf(const QString &s) const;
     qsizetype indexOfName(const QString &name) const;
     void sort();

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace script {
 
 struct DepthGuard
@@ -235,6 +237,37 @@ Type *Compiler::arrayOf(Type *elem)
     return t;
 }
 
+// Values a variable of a static type holds once initialised (arrays and records included),
+// saturated so that no product overflows.
+static int64_t valueCount(const Type *t)
+{
+    constexpr int64_t cap = int64_t(1) << 62;
+    if (t->k == TK::Array) {
+        int64_t n = t->hi - t->lo + 1, each = valueCount(t->elem), total;
+        if (__builtin_mul_overflow(n, each, &total) || total > cap)
+            return cap;
+        return total + 1;
+    }
+    if (t->k == TK::Record) {
+        int64_t total = 1;
+        for (auto *ft : t->fieldTypes)
+            total = std::min(cap, total + valueCount(ft));
+        return total;
+    }
+    return 1;
+}
+
+// The initial value of a variable made while compiling: running out of the memory budget is
+// a compile error at the declaration.
+Value Compiler::initialAt(const Type *t, const Pos &at)
+{
+    try {
+        return initialValue(t);
+    } catch (ScriptException &ex) {
+        failAt(at, ex.msg);
+    }
+}
+
 QString Compiler::typeName(const Type *t) const
 {
     return t ? t->displayName() : QStringLiteral("untyped");
@@ -279,7 +312,9 @@ Type *Compiler::parseType(const QString &name)
                 } else {
                     failAt(at, QStringLiteral("'..' expected"));
                 }
-                if (h < l || h - l >= e_->limits.maxArrayLength)
+                int64_t span;
+                if (h < l || __builtin_sub_overflow(h, l, &span)
+                    || span >= e_->limits.maxArrayLength)
                     failAt(at, QStringLiteral("Invalid array bounds"));
                 dims.emplace_back(l, h);
             } while (accept(","));
@@ -292,6 +327,8 @@ Type *Compiler::parseType(const QString &name)
                 t->hi = it->second;
                 t->elem = elem;
                 elem = t;
+                if (valueCount(t) > e_->limits.maxArrayLength)
+                    failAt(at, QStringLiteral("Data type too large"));
             }
             elem->name = name;
             return elem;
@@ -327,6 +364,8 @@ Type *Compiler::parseType(const QString &name)
             if (!accept(";"))
                 break;
         }
+        if (valueCount(t) > e_->limits.maxArrayLength)
+            failAt(at, QStringLiteral("Data type too large"));
         expectKw("end");
         return t;
     }
@@ -604,16 +643,22 @@ void Compiler::parseUses()
         if (unitsDone_.contains(key))
             continue;
         std::optional<QString> text;
+        const qint64 maxSize = e_->limits.maxUnitSize;
         if (e_->unitLoader)
             text = e_->unitLoader(name);
+        if (text && text->size() > maxSize)
+            failAt(at, QStringLiteral("Unit '%1' is too large").arg(name));
         if (!text) {
             QString base = e_->units.value(at.unit);
             QString path
                     = QFileInfo(name).isAbsolute() ? name : QFileInfo(base).dir().filePath(name);
             bool ok = false;
-            QString t = readScriptFile(path, &ok);
-            if (!ok)
+            QString why;
+            QString t = readScriptFile(path, &ok, maxSize, &why);
+            if (!ok && why == QLatin1String("not found"))
                 failAt(at, QStringLiteral("Unit '%1' not found").arg(name));
+            if (!ok)
+                failAt(at, QStringLiteral("Unit '%1' cannot be read: %2").arg(name, why));
             text = t;
         }
         e_->units << name;
@@ -751,8 +796,9 @@ void Compiler::parseVarSection(bool topLevel)
             names.emplace_back(expectIdent(), at);
         } while (accept(","));
         expect(":");
+        Pos typeAt = tok_.pos;
         Type *t = parseType();
-        Value init = initialValue(t);
+        Value init = initialAt(t, typeAt);
         if (accept("=")) {
             Pos at = tok_.pos;
             if (!topLevel || funcs_.size() > 1)
@@ -765,7 +811,13 @@ void Compiler::parseVarSection(bool topLevel)
             s.kind = Sym::Var;
             s.type = t;
             if (funcs_.size() == 1) {
-                s.slot = allocGlobal(t, cloneAggregate(init));
+                Value v;
+                try {
+                    v = cloneAggregate(init);
+                } catch (ScriptException &ex) {
+                    failAt(at, ex.msg);
+                }
+                s.slot = allocGlobal(t, std::move(v));
                 s.global = true;
                 p_->globalIndex.insert(n.toLower(), s.slot);
             } else {
@@ -952,7 +1004,7 @@ void Compiler::finishRoutine(Routine *r, FuncCtx &fc)
     r->localTypes = fc.localTypes;
     r->localInit.clear();
     for (size_t i = r->params.size(); i < size_t(fc.nextSlot); ++i)
-        r->localInit.push_back(initialValue(fc.localTypes[i]));
+        r->localInit.push_back(initialAt(fc.localTypes[i], r->pos));
     r->defined = true;
 }
 

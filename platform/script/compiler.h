@@ -91,6 +91,7 @@ private:
     Type *arrayOf(Type *elem);
     void parseClassBody(ClassInfo *cls);
     QString typeName(const Type *t) const;
+    Value initialAt(const Type *t, const Pos &at);
 
     // declarations
     void parseUses();

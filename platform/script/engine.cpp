@@ -88,20 +88,30 @@ Value initialValue(const Type *t)
     case TK::Proc:
         return Value::fromBox(VType::Proc, nullptr);
     case TK::Array: {
-        std::vector<Value> items;
+        // the compiler keeps hi - lo below the array limit; unsigned arithmetic all the same
+        const uint64_t n = uint64_t(t->hi) - uint64_t(t->lo) + 1;
+        if (t->hi < t->lo || n > uint64_t(INT64_MAX))
+            raiseError(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+        auto *b = new ArrayBox;
+        Value res = Value::fromBox(VType::Array, b);
+        MemoryMeter::charge(b->charged, arrayCharge(size_t(n)));
+        b->low = t->lo;
+        b->fixed = true;
         Value iv = initialValue(t->elem);
-        int64_t n = t->hi - t->lo + 1;
-        items.reserve(size_t(n));
-        for (int64_t i = 0; i < n; ++i)
-            items.push_back(cloneAggregate(iv));
-        return Value::array(std::move(items), t->lo, true);
+        b->items.reserve(size_t(n));
+        for (uint64_t i = 0; i < n; ++i)
+            b->items.push_back(cloneAggregate(iv));
+        return res;
     }
     case TK::Record: {
         auto *b = new RecordBox;
+        Value res = Value::fromBox(VType::Record, b);
+        MemoryMeter::charge(b->charged, arrayCharge(t->fieldTypes.size()));
         b->type = t;
+        b->fields.reserve(t->fieldTypes.size());
         for (auto *ft : t->fieldTypes)
             b->fields.push_back(initialValue(ft));
-        return Value::fromBox(VType::Record, b);
+        return res;
     }
     default:
         return {};
@@ -357,6 +367,14 @@ void EngineImpl::onStmt(const Pos &p)
 {
     if (terminateReq)
         throw TerminateSignal{};
+    if (stepCap > 0 && ++steps > stepCap) {
+        // past the budget: the finally blocks on the way out get a few more statements
+        if (!stepsExceeded) {
+            stepsExceeded = true;
+            stepCap = steps + 10000;
+        }
+        throw TerminateSignal{};
+    }
     if (lineCb) {
         SourcePos sp = toSource(p);
         hostBoundary(this, [&] { lineCb(sp); });
@@ -377,12 +395,15 @@ Value EngineImpl::newObject(ClassInfo *cls)
     if (!o)
         raise(QStringLiteral("EInvalidOp"),
               QStringLiteral("Class %1 cannot be created by a script").arg(cls->name));
+    std::unique_ptr<Object> hold(o);
+    o->chargeMemory(arrayCharge(cls->fieldTypes.size()) + 64);
     o->setScriptClass(cls);
     o->scriptOwned_ = true;
     o->fields.reserve(cls->fieldTypes.size());
     for (auto *t : cls->fieldTypes)
         o->fields.push_back(initialValue(t));
     owned.insert(o);
+    hold.release();
     return Value::object(o);
 }
 
@@ -514,8 +535,12 @@ Status EngineImpl::runGuarded(const std::function<void()> &fn)
         return Status::Busy;
     isRunning = true;
     terminateReq = false;
-    slow = bool(lineCb);
+    steps = 0;
+    stepCap = limits.maxSteps > 0 ? limits.maxSteps : 0;
+    stepsExceeded = false;
+    slow = bool(lineCb) || stepCap > 0;
     runErr = ScriptError();
+    MemoryMeter::Scope budget(limits.maxMemory);
     Status st = Status::Ok;
     Value *savedSp = sp;
     int savedDepth = depth;
@@ -532,14 +557,30 @@ Status EngineImpl::runGuarded(const std::function<void()> &fn)
             delete o;
         }
     } catch (TerminateSignal &) {
-        runErr.message = QStringLiteral("Terminated");
-        runErr.exceptionClass = QStringLiteral("ETerminated");
+        if (stepsExceeded) {
+            runErr.message = QStringLiteral("Step limit exceeded: the script ran more than %1 "
+                                            "statements")
+                                     .arg(limits.maxSteps);
+            runErr.exceptionClass = QStringLiteral("EStepLimit");
+            st = Status::Error;
+        } else {
+            runErr.message = QStringLiteral("Terminated");
+            runErr.exceptionClass = QStringLiteral("ETerminated");
+            st = Status::Terminated;
+        }
         if (cur)
             runErr.pos = toSource(*cur);
-        st = Status::Terminated;
     } catch (std::bad_alloc &) {
         runErr.message = QStringLiteral("Out of memory");
         runErr.exceptionClass = QStringLiteral("EOutOfMemory");
+        if (cur)
+            runErr.pos = toSource(*cur);
+        st = Status::Error;
+    } catch (std::length_error &) {
+        runErr.message = QStringLiteral("Out of memory");
+        runErr.exceptionClass = QStringLiteral("EOutOfMemory");
+        if (cur)
+            runErr.pos = toSource(*cur);
         st = Status::Error;
     } catch (std::exception &ex) {
         runErr.message = QString::fromUtf8(ex.what());
@@ -557,6 +598,8 @@ Status EngineImpl::runGuarded(const std::function<void()> &fn)
     cur = nullptr;
     isRunning = false;
     terminateReq = false;
+    stepCap = 0;
+    slow = bool(lineCb);
     return st;
 }
 
@@ -672,7 +715,7 @@ void Engine::setUnitLoader(std::function<std::optional<QString>(const QString &)
 
 void Engine::setLimits(const Limits &limits)
 {
-    d_->limits = limits;
+    d_->limits = limits; // the memory and step budgets take effect from the next run
 }
 
 const Limits &Engine::limits() const
@@ -832,6 +875,7 @@ bool Engine::compile(const QString &source, const QString &unitName)
     d_->resetProgram();
     d_->compileErr = ScriptError();
     d_->units = QStringList{QString(), unitName};
+    MemoryMeter::Scope budget(d_->limits.maxMemory);
     auto prog = std::make_unique<Program>();
     d_->prog = std::move(prog);
     Program *p = d_->prog.get();
@@ -883,16 +927,25 @@ bool Engine::compile(const QString &source, const QString &unitName)
         d_->compileErr.message = QStringLiteral("Out of memory");
         d_->prog.reset();
         return false;
+    } catch (std::length_error &) {
+        d_->compileErr.message = QStringLiteral("Out of memory");
+        d_->prog.reset();
+        return false;
+    } catch (std::exception &ex) {
+        d_->compileErr.message = QString::fromUtf8(ex.what());
+        d_->prog.reset();
+        return false;
     }
 }
 
 bool Engine::compileFile(const QString &fileName)
 {
     bool ok = false;
-    QString text = readScriptFile(fileName, &ok);
+    QString why;
+    QString text = readScriptFile(fileName, &ok, d_->limits.maxUnitSize, &why);
     if (!ok) {
         d_->compileErr = ScriptError{
-                QStringLiteral("Cannot read the script file %1").arg(fileName), {}, {}};
+                QStringLiteral("Cannot read the script file %1: %2").arg(fileName, why), {}, {}};
         return false;
     }
     return compile(text, fileName);
@@ -1016,7 +1069,7 @@ Value Engine::fireEvent(const Value &handler, std::span<const Value> args)
 void Engine::setLineCallback(std::function<void(const SourcePos &)> fn)
 {
     d_->lineCb = std::move(fn);
-    d_->slow = bool(d_->lineCb) || d_->terminateReq;
+    d_->slow = bool(d_->lineCb) || d_->terminateReq || d_->stepCap > 0;
 }
 
 void Engine::terminate()
@@ -1119,17 +1172,50 @@ static QString decode1251(const QByteArray &b)
     return s;
 }
 
-QString readScriptFile(const QString &fileName, bool *ok)
+static QString sizeText(qint64 bytes)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (bytes >= (qint64(1) << 20) && bytes % (qint64(1) << 20) == 0)
+        return QStringLiteral("%1 MB").arg(bytes >> 20);
+    if (bytes >= 1024 && bytes % 1024 == 0)
+        return QStringLiteral("%1 KB").arg(bytes >> 10);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+QString readScriptFile(const QString &fileName, bool *ok, qint64 maxBytes, QString *why)
+{
+    auto fail = [&](const QString &reason) {
         if (ok)
             *ok = false;
-        return {};
+        if (why)
+            *why = reason;
+        return QString();
+    };
+    // devices, pipes and directories are refused before opening: /dev/zero never ends
+    QFileInfo fi(fileName);
+    if (!fi.exists())
+        return fail(QStringLiteral("not found"));
+    if (!fi.isFile())
+        return fail(QStringLiteral("not a regular file"));
+    if (fi.size() > maxBytes)
+        return fail(QStringLiteral("larger than %1").arg(sizeText(maxBytes)));
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(f.errorString());
+    QByteArray b;
+    b.reserve(qsizetype(fi.size()));
+    char buf[65536];
+    for (;;) {
+        qint64 n = f.read(buf, sizeof buf);
+        if (n <= 0)
+            break;
+        if (b.size() + n > maxBytes) // it has grown since
+            return fail(QStringLiteral("larger than %1").arg(sizeText(maxBytes)));
+        b.append(buf, qsizetype(n));
     }
-    QByteArray b = f.readAll();
     if (ok)
         *ok = true;
+    if (why)
+        why->clear();
     if (b.startsWith("\xEF\xBB\xBF"))
         b.remove(0, 3);
     QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -40,8 +40,16 @@ struct VELMSCRIPT_EXPORT Limits
     int maxCallDepth = 1000;
     int maxParseDepth = 256;
     qsizetype maxStringLength = qsizetype(1) << 27;
-    size_t maxNativeStack = size_t(4) << 20; // bytes of the C++ stack a run may use
-    qsizetype maxArrayLength = qsizetype(1) << 26;
+    size_t maxNativeStack = size_t(4) << 20;       // bytes of the C++ stack a run may use
+    qsizetype maxArrayLength = qsizetype(1) << 26; // values in one array or static type
+    // Bytes the values made during one run or compile may hold (strings, arrays, records,
+    // objects, lists); past it the script gets EOutOfMemory. 0: no budget.
+    int64_t maxMemory = int64_t(256) << 20;
+    // Statements one run may execute; past it the run ends with Status::Error (EStepLimit)
+    // after a short grace for its finally blocks. 0: no limit.
+    int64_t maxSteps = 0;
+    qint64 maxUnitSize = qint64(4) << 20;  // bytes of a script file or a used unit
+    qint64 maxFileSize = qint64(64) << 20; // bytes of a text file the script loads
 };
 
 enum class Status { Ok, Error, Aborted, Terminated, Busy };
@@ -151,6 +159,12 @@ private:
     EngineImpl *d_;
 };
 
-VELMSCRIPT_EXPORT QString readScriptFile(const QString &fileName, bool *ok = nullptr);
+// Reads a script or text file as UTF-8 (a BOM skipped), or as Windows-1251 when it is not
+// valid UTF-8. Only a regular file of at most maxBytes is read; otherwise *ok is false and
+// *why says what is wrong ("not found", "not a regular file", "larger than 4 MB"...).
+VELMSCRIPT_EXPORT QString readScriptFile(const QString &fileName,
+                                         bool *ok = nullptr,
+                                         qint64 maxBytes = qint64(4) << 20,
+                                         QString *why = nullptr);
 
 } // namespace script

@@ -2,6 +2,8 @@
 
 #include "program.h"
 
+#include <stdexcept>
+
 namespace script {
 
 struct HostFunc
@@ -67,7 +69,10 @@ public:
     const char *stackBase = nullptr; // C++ stack position where the outermost run started
     bool isRunning = false;
     bool terminateReq = false;
-    bool slow = false; // a line callback is set or termination is requested
+    bool slow = false;   // a line callback or a step budget is set, or termination is requested
+    int64_t steps = 0;   // statements of the current run, counted while a step budget is set
+    int64_t stepCap = 0; // the step budget of the current run (grace included), 0: none
+    bool stepsExceeded = false;
     const Pos *cur = nullptr;
     std::unordered_set<Object *> owned;
     std::vector<ScriptException *> handling; // exceptions whose handlers are running
@@ -121,6 +126,8 @@ auto hostBoundary(EngineImpl *e, F &&fn) -> decltype(fn())
         e->raise(QStringLiteral("EAbort"), QStringLiteral("Operation aborted"));
     } catch (std::bad_alloc &) {
         e->raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+    } catch (std::length_error &) {
+        e->raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
     } catch (std::exception &ex) {
         e->raise(QStringLiteral("Exception"), QString::fromUtf8(ex.what()));
     } catch (...) {
@@ -129,6 +136,9 @@ auto hostBoundary(EngineImpl *e, F &&fn) -> decltype(fn())
 }
 
 void registerStdlib(EngineImpl *e);
+// A text file the script loads (LoadFileToString, TStrings.LoadFromFile): a regular file of at
+// most Limits::maxFileSize, or EFOpenError naming the file.
+QString loadTextFile(Engine &e, const QString &fileName);
 void registerClassLib(Engine &e);
 
 Value initialValue(const Type *t);

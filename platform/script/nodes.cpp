@@ -776,10 +776,12 @@ Value CallProcRef::eval(Ctx &c) const
 Value AddrOf::eval(Ctx &c) const
 {
     auto *pb = new ProcBox;
+    Value v = Value::fromBox(VType::Proc, pb);
+    MemoryMeter::charge(pb->charged, sizeof(ProcBox));
     pb->routine = r;
     if (self)
         pb->self = self->eval(c);
-    return Value::fromBox(VType::Proc, pb);
+    return v;
 }
 
 // ---------------------------------------------------------------- operators
@@ -794,6 +796,7 @@ Value Concat::eval(Ctx &c) const
         c.e->raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
     if (a.t == VType::String && a.p && a.p->refs == 1) {
         // a temporary: append in place
+        MemoryMeter::charge(a.p->charged, 2 * size_t(y.size()));
         static_cast<StrBox *>(a.p)->s.append(y);
         return a;
     }
@@ -817,9 +820,10 @@ Flow AppendStr::exec(Ctx &c) const
         c.e->raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
     if (y.isEmpty())
         return Flow::Normal;
-    if (p->p && p->p->refs == 1)
+    if (p->p && p->p->refs == 1) {
+        MemoryMeter::charge(p->p->charged, 2 * size_t(y.size()));
         static_cast<StrBox *>(p->p)->s.append(y);
-    else
+    } else
         *p = Value(p->str() + y);
     return Flow::Normal;
 }
@@ -921,10 +925,11 @@ Value SetCtor::eval(Ctx &c) const
 {
     auto *b = new SetBox;
     Value res = Value::fromBox(VType::Set, b);
+    MemoryMeter::charge(b->charged, sizeof(SetBox));
     for (auto &[lo, hi] : items) {
         int64_t a = ordinalOf(lo->eval(c));
         int64_t z = hi ? ordinalOf(hi->eval(c)) : a;
-        if (z - a > 255)
+        if (z > a && uint64_t(z) - uint64_t(a) > 255)
             c.e->raise(QStringLiteral("ERangeError"), QStringLiteral("Set range too large"));
         for (int64_t v = a; v <= z; ++v)
             setBit(c.e, b->bits, v);
@@ -974,8 +979,10 @@ Value SetBin::eval(Ctx &c) const
     if (auto *s = setOf(b))
         y = s->bits;
     auto *res = new SetBox;
+    Value v = Value::fromBox(VType::Set, res);
+    MemoryMeter::charge(res->charged, sizeof(SetBox));
     res->bits = op == Op::Add ? (x | y) : op == Op::Sub ? (x & ~y) : (x & y);
-    return Value::fromBox(VType::Set, res);
+    return v;
 }
 
 bool IsExpr::evalBool(Ctx &c) const
@@ -1120,6 +1127,19 @@ Flow TryFinally::exec(Ctx &c) const
     return g != Flow::Normal ? g : f;
 }
 
+// An allocation failure of the runtime or of a container it uses is the script's EOutOfMemory.
+static Flow handleOutOfMemory(const TryExcept &t, Ctx &c)
+{
+    ScriptException ex;
+    ex.cls = QStringLiteral("EOutOfMemory");
+    ex.msg = QStringLiteral("Out of memory");
+    if (c.e->cur) {
+        ex.pos = *c.e->cur;
+        ex.hasPos = true;
+    }
+    return t.handle(c, ex);
+}
+
 Flow TryExcept::exec(Ctx &c) const
 {
     try {
@@ -1131,18 +1151,9 @@ Flow TryExcept::exec(Ctx &c) const
         }
         return handle(c, ex);
     } catch (std::bad_alloc &) {
-        ScriptException ex;
-        ex.cls = QStringLiteral("EOutOfMemory");
-        ex.msg = QStringLiteral("Out of memory");
-        if (c.e->cur) {
-            ex.pos = *c.e->cur;
-            ex.hasPos = true;
-        }
-        try {
-            return handle(c, ex);
-        } catch (ScriptException &) {
-            throw;
-        }
+        return handleOutOfMemory(*this, c);
+    } catch (std::length_error &) {
+        return handleOutOfMemory(*this, c);
     }
 }
 

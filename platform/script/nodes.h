@@ -189,8 +189,9 @@ struct ArrayIndex : Expr
         if (a.t != VType::Array || !a.p)
             indexError(c.e, i);
         auto *b = static_cast<ArrayBox *>(a.p);
-        int64_t k = i - b->low;
-        if (k < 0 || k >= int64_t(b->items.size()))
+        // unsigned: no overflow for extreme bounds, and a negative offset is out of range
+        uint64_t k = uint64_t(i) - uint64_t(b->low);
+        if (k >= b->items.size())
             indexError(c.e, i);
         return &b->items[size_t(k)];
     }

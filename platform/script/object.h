@@ -30,6 +30,11 @@ public:
 
     Cell *cell(); // the object's handle, created on first use
 
+    // Memory the object holds for the script (fields, list items), counted by the MemoryMeter;
+    // chargeMemory raises EOutOfMemory past the run's budget before anything is taken.
+    void chargeMemory(size_t bytes) { MemoryMeter::charge(charged_, bytes); }
+    void releaseMemory(size_t bytes) { MemoryMeter::release(charged_, bytes); }
+
 private:
     friend class EngineImpl;
     friend class Engine;
@@ -38,6 +43,7 @@ private:
     QString clsName_ = QStringLiteral("TObject"); // kept apart: the object may outlive its engine
     Cell *cell_ = nullptr;
     bool scriptOwned_ = false;
+    size_t charged_ = 0;
     std::unique_ptr<QHash<QString, Value>> handlers_;
 
 public:

@@ -522,6 +522,7 @@ QString formatString(const QString &fmt, const Value &argv)
         }
         if (width > 0)
             s = pad(s, width, left);
+        MemoryMeter::require(stringCharge(out.size() + s.size()));
         out += s;
     }
     return out;
@@ -625,10 +626,12 @@ void registerStdlib(EngineImpl *e)
            auto b = arrayItems(a[0]);
            if (b.size() != 2)
                raiseError(QStringLiteral("EVariantError"), QStringLiteral("Invalid bounds"));
-           int64_t lo = b[0].toInt(), hi = b[1].toInt();
-           if (hi < lo - 1 || hi - lo >= a.engine.limits().maxArrayLength)
+           int64_t lo = b[0].toInt(), hi = b[1].toInt(), span;
+           if (__builtin_sub_overflow(hi, lo, &span) || span < -1
+               || span >= a.engine.limits().maxArrayLength)
                raiseError(QStringLiteral("EVariantError"), QStringLiteral("Invalid bounds"));
-           return Value::array(std::vector<Value>(size_t(hi - lo + 1)), lo);
+           MemoryMeter::require(arrayCharge(size_t(span + 1)));
+           return Value::array(std::vector<Value>(size_t(span + 1)), lo);
        });
     auto bound = [](const Value &v, bool high) {
         if (v.t != VType::Array)
@@ -768,6 +771,7 @@ void registerStdlib(EngineImpl *e)
         int64_t n = a[1].toInt();
         if (n > a.engine.limits().maxStringLength)
             raiseError(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+        MemoryMeter::require(stringCharge(n));
         QString c = a[0].toString();
         return Value(n <= 0 || c.isEmpty() ? QString() : QString(qsizetype(n), c.at(0)));
     });
@@ -776,8 +780,11 @@ void registerStdlib(EngineImpl *e)
         int64_t n = a[1].toInt();
         if (n <= 0)
             return Value(QString());
-        if (s.size() * n > a.engine.limits().maxStringLength)
+        int64_t total;
+        if (__builtin_mul_overflow(int64_t(s.size()), n, &total)
+            || total > a.engine.limits().maxStringLength)
             raiseError(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+        MemoryMeter::require(stringCharge(total));
         return Value(s.repeated(qsizetype(n)));
     });
     fn(e, "function ReverseString(const S: string): string", [](Args &a) {
@@ -1199,12 +1206,7 @@ void registerStdlib(EngineImpl *e)
         return a.engine.adopt(list, QStringLiteral("TStringList"));
     });
     fn(e, "function LoadFileToString(const FileName: string): string", [](Args &a) {
-        bool ok = false;
-        QString t = readScriptFile(fileArg(a, 0), &ok);
-        if (!ok)
-            raiseError(QStringLiteral("EFOpenError"),
-                       QStringLiteral("Cannot open file \"%1\"").arg(fileArg(a, 0)));
-        return Value(t);
+        return Value(loadTextFile(a.engine, fileArg(a, 0)));
     });
 
     // ---- misc

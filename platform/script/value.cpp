@@ -6,15 +6,109 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace script {
+
+// ---- MemoryMeter ----
+
+namespace {
+struct Meter
+{
+    int64_t used = 0;
+    int64_t ceiling = INT64_MAX;
+};
+thread_local Meter meter __attribute__((tls_model("initial-exec")));
+
+[[noreturn]] void outOfMemory()
+{
+    raiseError(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+}
+
+// checked before anything is taken; sizes past the ceiling never reach the allocator
+inline void fits(Meter &m, size_t bytes)
+{
+    if (bytes > uint64_t(INT64_MAX) || int64_t(bytes) > m.ceiling - m.used)
+        outOfMemory();
+}
+} // namespace
+
+void MemoryMeter::charge(uint32_t &account, size_t bytes)
+{
+    Meter &m = meter;
+    fits(m, bytes);
+    auto add = uint32_t(std::min<size_t>(bytes, UINT32_MAX - account));
+    account += add;
+    m.used += add;
+}
+
+void MemoryMeter::charge(size_t &account, size_t bytes)
+{
+    Meter &m = meter;
+    fits(m, bytes);
+    account += bytes;
+    m.used += int64_t(bytes);
+}
+
+void MemoryMeter::release(uint32_t &account)
+{
+    meter.used -= account;
+    account = 0;
+}
+
+void MemoryMeter::release(size_t &account, size_t bytes)
+{
+    size_t n = std::min(account, bytes);
+    account -= n;
+    meter.used -= int64_t(n);
+}
+
+void MemoryMeter::require(size_t bytes)
+{
+    fits(meter, bytes);
+}
+
+int64_t MemoryMeter::used()
+{
+    return meter.used;
+}
+
+MemoryMeter::Scope::Scope(int64_t budget)
+{
+    Meter &m = meter;
+    saved_ = m.ceiling;
+    if (budget > 0 && m.used < INT64_MAX - budget)
+        m.ceiling = std::min(saved_, m.used + budget);
+}
+
+MemoryMeter::Scope::~Scope()
+{
+    meter.ceiling = saved_;
+}
+
+HeapBox::~HeapBox()
+{
+    if (charged)
+        meter.used -= charged;
+}
+
+// ---- Value ----
 
 Value::Value(const QString &s)
     : t(VType::String)
     , i(0)
 {
-    p = s.isEmpty() ? nullptr : new StrBox(s);
+    if (s.isEmpty()) {
+        p = nullptr;
+        return;
+    }
+    const size_t bytes = stringCharge(s.size());
+    Meter &m = meter;
+    fits(m, bytes);
+    p = new StrBox(s);
+    p->charged = uint32_t(std::min<size_t>(bytes, UINT32_MAX));
+    m.used += p->charged;
 }
 
 Value::Value(const char *s)
@@ -74,10 +168,12 @@ Value Value::dispatch(std::shared_ptr<IDynamicObject> d)
 Value Value::array(std::vector<Value> items, int64_t low, bool fixed)
 {
     auto *b = new ArrayBox;
+    Value res = fromBox(VType::Array, b);
+    MemoryMeter::charge(b->charged, arrayCharge(items.size()));
     b->items = std::move(items);
     b->low = low;
     b->fixed = fixed;
-    return fromBox(VType::Array, b);
+    return res;
 }
 
 const QString &Value::str() const
@@ -348,21 +444,25 @@ Value cloneAggregate(const Value &v)
     if (v.t == VType::Record && v.p) {
         auto *src = static_cast<RecordBox *>(v.p);
         auto *b = new RecordBox;
+        Value res = Value::fromBox(VType::Record, b);
+        MemoryMeter::charge(b->charged, arrayCharge(src->fields.size()));
         b->type = src->type;
         b->fields.reserve(src->fields.size());
         for (auto &f : src->fields)
             b->fields.push_back(cloneAggregate(f));
-        return Value::fromBox(VType::Record, b);
+        return res;
     }
     if (v.t == VType::Array && v.p && static_cast<ArrayBox *>(v.p)->fixed) {
         auto *src = static_cast<ArrayBox *>(v.p);
         auto *b = new ArrayBox;
+        Value res = Value::fromBox(VType::Array, b);
+        MemoryMeter::charge(b->charged, arrayCharge(src->items.size()));
         b->low = src->low;
         b->fixed = true;
         b->items.reserve(src->items.size());
         for (auto &f : src->items)
             b->items.push_back(cloneAggregate(f));
-        return Value::fromBox(VType::Array, b);
+        return res;
     }
     return v;
 }
@@ -371,6 +471,7 @@ Value cloneAggregate(const Value &v)
 
 Object::~Object()
 {
+    MemoryMeter::release(charged_);
     if (cell_) {
         cell_->obj = nullptr;
         cell_->deadClass = className();

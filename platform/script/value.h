@@ -37,8 +37,54 @@ enum class VType : uint8_t {
 struct VELMSCRIPT_EXPORT HeapBox
 {
     int refs = 1;
-    virtual ~HeapBox() = default;
+    uint32_t charged = 0; // bytes counted by the MemoryMeter, given back on destruction
+    HeapBox() = default;
+    HeapBox(const HeapBox &) = delete;
+    HeapBox &operator=(const HeapBox &) = delete;
+    virtual ~HeapBox();
 };
+
+// Memory that script values hold (strings, arrays, records, objects, lists), counted per
+// thread. Whatever is charged records its charge and gives it back when it goes. While a run
+// or a compile is under way a ceiling is in force: a charge past it raises EOutOfMemory before
+// the memory is taken, so a hostile script meets a script error instead of the OOM killer.
+class VELMSCRIPT_EXPORT MemoryMeter
+{
+public:
+    // Adds bytes to an account (a box's or an object's); raises EOutOfMemory past the ceiling.
+    static void charge(uint32_t &account, size_t bytes);
+    static void charge(size_t &account, size_t bytes);
+    // Gives back up to bytes of an account (all of it by default).
+    static void release(uint32_t &account);
+    static void release(size_t &account, size_t bytes = SIZE_MAX);
+    // Raises EOutOfMemory when bytes more would not fit: for transient buffers of a computation.
+    static void require(size_t bytes);
+    static int64_t used();
+
+    // Sets the ceiling to the bytes in use now plus budget (never above an outer scope's);
+    // a budget of 0 or less leaves the outer ceiling alone.
+    class VELMSCRIPT_EXPORT Scope
+    {
+    public:
+        explicit Scope(int64_t budget);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        int64_t saved_;
+    };
+};
+
+// Bytes charged for a string of n characters, and for an array or record of n values.
+constexpr size_t stringCharge(int64_t n)
+{
+    return n <= 0 ? 48 : size_t(n) > (SIZE_MAX - 48) / 2 ? SIZE_MAX : 48 + 2 * size_t(n);
+}
+constexpr size_t arrayCharge(size_t n)
+{
+    return n > (SIZE_MAX - 48) / 16 ? SIZE_MAX : 48 + 16 * n;
+}
 
 class Value;
 
