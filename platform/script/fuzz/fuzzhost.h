@@ -1,7 +1,7 @@
 #pragma once
 
-// An engine for fuzzing: small limits, output dropped, and the routines that touch the file
-// system or sleep replaced by harmless ones.
+// An engine for fuzzing: small limits and budgets, output dropped, and the routines that touch
+// the file system or sleep replaced by harmless ones.
 
 #include "engine.h"
 
@@ -12,6 +12,8 @@ inline void prepareFuzzEngine(script::Engine &e)
     l.maxCallDepth = 200;
     l.maxStringLength = 1 << 20;
     l.maxArrayLength = 1 << 16;
+    l.maxMemory = int64_t(64) << 20;
+    l.maxSteps = 20000; // each run: runMain and every call
     e.setLimits(l);
     e.setOutput([](const QString &) {});
     e.setUnitLoader([](const QString &) -> std::optional<QString> {

@@ -1,4 +1,5 @@
-// velmscript FILE [--call NAME args...]: compiles and runs a script, prints its output and errors.
+// velmscript [--max-steps N] [--max-memory MB] FILE [--call NAME args...]: compiles and runs a
+// script, prints its output and errors.
 
 #include "engine.h"
 
@@ -29,11 +30,28 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args[0] == QLatin1String("--help")) {
-        err(QStringLiteral("usage: velmscript FILE [--call NAME [ARGS...]]"));
+    Limits limits;
+    while (args.size() >= 2 && args[0].startsWith(QLatin1String("--max-"))) {
+        bool ok = false;
+        const qint64 n = args[1].toLongLong(&ok);
+        if (!ok || n < 0)
+            break;
+        if (args[0] == QLatin1String("--max-steps"))
+            limits.maxSteps = n;
+        else if (args[0] == QLatin1String("--max-memory") && n <= (INT64_MAX >> 20))
+            limits.maxMemory = n << 20;
+        else
+            break;
+        args = args.mid(2);
+    }
+    if (args.isEmpty() || args[0] == QLatin1String("--help")
+        || args[0].startsWith(QLatin1String("--"))) {
+        err(QStringLiteral("usage: velmscript [--max-steps N] [--max-memory MB] FILE "
+                           "[--call NAME [ARGS...]]"));
         return 2;
     }
     Engine engine;
+    engine.setLimits(limits);
     engine.setOutput([](const QString &s) {
         QByteArray b = s.toUtf8();
         fwrite(b.constData(), 1, size_t(b.size()), stdout);
