@@ -1,10 +1,18 @@
 #include "testserver.h"
 
 #include <QFile>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTcpSocket>
 
 namespace fb {
+
+QString TestServer::host()
+{
+    return QStringLiteral("localhost");
+}
 
 QString TestServer::sysdbaPassword()
 {
@@ -19,21 +27,41 @@ QString TestServer::sysdbaPassword()
     return re.match(QString::fromUtf8(file.readAll())).captured(1);
 }
 
+QString TestServer::answeringAddress()
+{
+    const QHostInfo info = QHostInfo::fromName(host());
+    for (const QHostAddress &address : info.addresses()) {
+        QTcpSocket socket;
+        socket.connectToHost(address, Port);
+        if (socket.waitForConnected(1000))
+            return address.toString();
+    }
+    return {};
+}
+
 bool TestServer::reachable()
 {
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), 3050);
-    return socket.waitForConnected(1000);
+    return !answeringAddress().isEmpty();
 }
 
 QString TestServer::unavailableReason()
 {
-    if (!reachable())
-        return QStringLiteral(
-                "no Firebird server on 127.0.0.1:3050 (scripts/start-firebird-server)");
-    if (sysdbaPassword().isEmpty())
-        return QStringLiteral("SYSDBA password unknown: set VELMOR_FB_PASSWORD");
-    return {};
+    QString reason;
+    if (!reachable()) {
+        QStringList addresses;
+        for (const QHostAddress &address : QHostInfo::fromName(host()).addresses())
+            addresses << address.toString();
+        reason = QStringLiteral("no Firebird server on %1:%2 (%3): scripts/start-firebird-server")
+                         .arg(host())
+                         .arg(Port)
+                         .arg(addresses.join(QLatin1Char(' ')));
+    } else if (sysdbaPassword().isEmpty()) {
+        reason = QStringLiteral("SYSDBA password unknown: set VELMOR_FB_PASSWORD");
+    }
+    if (!reason.isEmpty() && qEnvironmentVariable("VELMOR_FB_SERVER") == QLatin1String("required"))
+        qFatal("the Firebird server is required (VELMOR_FB_SERVER=required): %s",
+               qPrintable(reason));
+    return reason;
 }
 
 void TestServer::shareFolder(const QString &path)
