@@ -326,14 +326,15 @@ void TDM::dsUsersBeforeOpen()
         return;
     }
     // The stored text is the Base64 of the password's windows-1251 bytes; a password outside
-    // ASCII may also have been stored from its UTF-8 bytes, which is accepted as well.
+    // ASCII may also have been stored from its UTF-8 bytes, which is accepted as well. No
+    // operator may read the stored passwords: the database compares them with the connected
+    // user's own and answers only whether one matched.
     const QString password = DB->params().password;
     const QString ansi = QString::fromLatin1(DB->charset().encode(password).toBase64());
     const QString utf8 = QString::fromLatin1(password.toUtf8().toBase64());
     dsUsers->setMacro(QStringLiteral("Passwd"),
-                      ansi == utf8 ? QStringLiteral("where SEC.PASSWD = ") + quotedStr(ansi)
-                                   : QStringLiteral("where SEC.PASSWD in (%1, %2)")
-                                             .arg(quotedStr(ansi), quotedStr(utf8)));
+                      QStringLiteral("where (select MATCHED from SP_CHECK_PASSWORD(%1, %2)) = 1")
+                              .arg(quotedStr(ansi), quotedStr(utf8)));
 }
 
 void TDM::CloseDataSets()

@@ -153,9 +153,9 @@ TEST(Installer, ACyrillicPasswordIsStoredAsTheLoginComparesIt)
     o.password = u"пароль"_s;
     const auto db = fixture.install(o);
     fb::Transaction tr(*db);
-    EXPECT_EQ(
-            fb::Query::scalar(tr, u"select PASSWD from VW_SEC_USERSGROUPS"_s).toString().trimmed(),
-            u"7+Dw7uv8"_s);
+    EXPECT_EQ(fb::Query::scalar(tr, u"select MATCHED from SP_CHECK_PASSWORD('7+Dw7uv8', 'x')"_s)
+                      .toInt(),
+              1);
 }
 
 TEST(Installer, AdministratorGetsEveryRightAndALoginPassword)
@@ -165,13 +165,15 @@ TEST(Installer, AdministratorGetsEveryRightAndALoginPassword)
     o.password = u"quillwort"_s;
     const auto db = fixture.install(o);
     fb::Transaction tr(*db);
-    // The personal-mode login compares the Base64 of the typed password.
+    // The personal-mode login compares the Base64 of the typed password; the row itself
+    // never shows it.
     EXPECT_EQ(fb::Query::scalar(tr,
-                                u"select UGNAME from VW_SEC_USERSGROUPS SEC where SEC.PASSWD "
-                                "= 'cXVpbGx3b3J0'"_s)
+                                u"select UGNAME from VW_SEC_USERSGROUPS SEC where (select MATCHED "
+                                "from SP_CHECK_PASSWORD('cXVpbGx3b3J0', 'cXVpbGx3b3J0')) = 1"_s)
                       .toString()
                       .trimmed(),
               u"SYSDBA"_s);
+    EXPECT_TRUE(fb::Query::scalar(tr, u"select PASSWD from SEC_USERSGROUPS"_s).isNull());
     const QString rights
             = fb::Query::scalar(tr,
                                 u"select RIGHTS from VW_SEC_CURUSERANDGROUPS where RTYPE = 'G'"_s)

@@ -6,6 +6,7 @@
 // (readable by root); scripts/start-firebird-server starts the server.
 
 #include "installationfixture.h"
+#include "securityrulestest.h"
 
 #include <error.h>
 #include <query.h>
@@ -95,3 +96,22 @@ TEST_F(ServerInstallTest, FailedRunDropsItsDatabase)
     }
     EXPECT_FALSE(QFileInfo::exists(file));
 }
+
+TEST_F(ServerInstallTest, KeepsNoPasswordOfTheServer)
+{
+    InstallOptions o = serverOptions();
+    Installer(o).run();
+    fb::Database db;
+    db.setParams({o.database, u"SYSDBA"_s, password, {}});
+    db.connect();
+    fb::Transaction tr(db);
+    EXPECT_EQ(fb::Query::scalar(tr, u"select count(*) from SEC_PASSWORDS"_s).toInt(), 0);
+    EXPECT_EQ(fb::Query::scalar(tr,
+                                u"select count(*) from SEC_USERSGROUPS where PASSWD is not null"_s)
+                      .toInt(),
+              0);
+    // Complete: no mark of an unfinished run is left.
+    EXPECT_TRUE(fb::Query::scalar(tr, u"select RDB$DESCRIPTION from RDB$DATABASE"_s).isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, SecurityRulesTest, ::testing::Values(SecurityRulesTest::Server));

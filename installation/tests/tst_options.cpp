@@ -6,6 +6,7 @@
 #include <windows1251xml.h>
 
 #include <QDomDocument>
+#include <QFile>
 #include <QImage>
 #include <QSet>
 
@@ -68,4 +69,27 @@ TEST(Options, MenusAndToolbarsNameDefinedActions)
     collect(ui.firstChildElement(u"Actions"_s), u"ImageIndex"_s, indexes);
     for (const QString &index : indexes)
         EXPECT_LT(index.toInt(), pictures) << index.toStdString();
+}
+
+// The database lets a user change users, groups, rights and parameters when he holds the right
+// RightsEdit (installation/sql/100-security-rules.sql): that must be the right that opens the
+// options window and its user pages, and no other right may open them.
+TEST(Options, TheDatabaseChecksTheRightThatOpensTheOptionsWindow)
+{
+    const QDomElement actions = root(u"rights.xml"_s).firstChildElement(u"Actions"_s);
+    QStringList opening;
+    for (QDomElement right = actions.firstChildElement(); !right.isNull();
+         right = right.nextSiblingElement()) {
+        const QStringList names = right.attribute(u"Actions"_s).split(u',');
+        for (const QString &name : names) {
+            if (name.trimmed() == u"actOptionsView"_s || name.trimmed() == u"RightsEdit"_s)
+                opening << right.attribute(u"ID"_s);
+        }
+    }
+    EXPECT_EQ(opening, (QStringList{u"RightsEdit"_s, u"RightsEdit"_s}));
+    const QString script = InstallationFixture::sourceFile(u"sql/100-security-rules.sql"_s);
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_EQ(text.count("SP_DEMAND_RIGHT('"), text.count("SP_DEMAND_RIGHT('RightsEdit'"));
 }

@@ -3,6 +3,7 @@
 // triggers must fill what the client leaves to the database.
 
 #include "installationfixture.h"
+#include "securityrulestest.h"
 
 #include <error.h>
 #include <query.h>
@@ -81,7 +82,8 @@ TEST_F(OperatorTest, LoginRightsJournalAndUpdatesRunAsOperator)
     const ClientStatement statements[] = {
             {"user record, personal mode",
              u"SELECT SEC.UGID, SEC.UGNAME, SEC.SETTINGS, SEC.COLORSETTINGS, SEC.OPTIONS FROM "
-             "VW_SEC_USERSGROUPS SEC where SEC.PASSWD = 'c2VjcmV0'"_s,
+             "VW_SEC_USERSGROUPS SEC where (select MATCHED from "
+             "SP_CHECK_PASSWORD('c2VjcmV0', 'c2VjcmV0')) = 1"_s,
              {}},
             {"rights", u"SELECT RTYPE, RIGHTS FROM VW_SEC_CURUSERANDGROUPS ORDER BY RTYPE"_s, {}},
             {"parameters", u"SELECT PARAMETERNAME, PARAMETERVALUE FROM PARAMETERS"_s, {}},
@@ -302,3 +304,7 @@ TEST_F(OperatorTest, HistoryKeysRefuseDuplicates)
         tr.rollback();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Embedded,
+                         SecurityRulesTest,
+                         ::testing::Values(SecurityRulesTest::Embedded));

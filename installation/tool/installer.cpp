@@ -224,11 +224,13 @@ void Installer::addAdministrators(fb::Database &database)
     const QString settingsFile = options.filePath(u"DefaultSettings.xml"_s);
     if (QFileInfo::exists(settingsFile))
         settings = Windows1251Xml::toBytes(loadXml(settingsFile));
-    // Only personal mode compares this password; on a server the server checks it. The client
-    // compares Base64 of the password's windows-1251 bytes, so it is stored in that form.
+    // Only personal mode compares this password; on a server the server checks it, and the
+    // server's SYSDBA password must not sit in the database. The client compares Base64 of
+    // the password's windows-1251 bytes, so it is stored in that form.
     QStringEncoder toCp1251("windows-1251");
     const QByteArray passwordBytes = toCp1251.encode(m_options.password);
     const QString password = m_options.userName.compare(u"SYSDBA"_s, Qt::CaseInsensitive) == 0
+                                             && !isServerName(m_options.database)
                                      ? QString::fromLatin1(passwordBytes.toBase64())
                                      : QString();
 
