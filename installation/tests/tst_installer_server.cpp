@@ -1,6 +1,6 @@
 // velmor-install against the Firebird server on loopback: a database is created through the
-// server, an existing one is refused, and a failed run drops what it created. Skipped when
-// no server answers.
+// server, an existing one is refused, a failed run drops what it created and a killed run
+// leaves a database the next run replaces. Skipped when no server answers.
 //
 // The SYSDBA password comes from VELMOR_FB_PASSWORD or from /etc/firebird/3.0/SYSDBA.password
 // (readable by root); scripts/start-firebird-server starts the server.
@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <testserver.h>
 
@@ -112,6 +113,52 @@ TEST_F(ServerInstallTest, KeepsNoPasswordOfTheServer)
               0);
     // Complete: no mark of an unfinished run is left.
     EXPECT_TRUE(fb::Query::scalar(tr, u"select RDB$DESCRIPTION from RDB$DATABASE"_s).isNull());
+}
+
+// A server database cannot be built under another name and renamed: the program is killed
+// while it fills the database, and the next run, without --replace, builds it again.
+TEST_F(ServerInstallTest, ARunKilledPartWayIsRedoneByTheNextRun)
+{
+    InstallOptions o = serverOptions();
+    QProcess child;
+    child.setProgram(QStringLiteral(VELMOR_INSTALL_PROGRAM));
+    child.setArguments({u"--password"_s,
+                        password,
+                        u"--demo-students"_s,
+                        u"20000"_s,
+                        u"--scripts"_s,
+                        o.scriptsDir,
+                        u"--options"_s,
+                        o.optionsDir,
+                        o.database});
+    child.start();
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray output;
+    // The schema and the administrators are in; the demo students are on their way.
+    while (!output.contains("demo students") && child.state() == QProcess::Running) {
+        child.waitForReadyRead(10000);
+        output += child.readAllStandardError();
+    }
+    ASSERT_TRUE(output.contains("demo students")) << output.toStdString();
+    child.kill();
+    child.waitForFinished();
+    ASSERT_TRUE(QFileInfo::exists(file));
+
+    QStringList reports;
+    Installer installer(o);
+    installer.setReport([&](const QString &message) { reports << message; });
+    ASSERT_NO_THROW(installer.run()) << reports.join(u'\n').toStdString();
+    EXPECT_TRUE(reports.join(u'\n').contains(u"incomplete"_s)) << reports.join(u'\n').toStdString();
+    fb::Database db;
+    db.setParams({o.database, u"SYSDBA"_s, password, {}});
+    db.connect();
+    fb::Transaction tr(db);
+    EXPECT_EQ(fb::Query::scalar(tr, u"select count(*) from STUDENTS"_s).toInt(), 0);
+    EXPECT_EQ(fb::Query::scalar(tr, u"select count(*) from SEC_USERSGROUPS"_s).toInt(), 2);
+    tr.commit();
+    db.disconnect();
+    // Now complete, it is refused as any existing database is.
+    EXPECT_THROW(Installer(o).run(), LxError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, SecurityRulesTest, ::testing::Values(SecurityRulesTest::Server));

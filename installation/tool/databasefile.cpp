@@ -6,6 +6,7 @@
 #include <ibase.h>
 
 using namespace Firebird;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -22,7 +23,19 @@ struct Status
     }
 };
 
-void attach(const fb::ConnectParams &params, bool create, int pageSize, bool forcedWrites)
+// A string literal of SQL: quotes doubled.
+QByteArray quoted(const QString &text)
+{
+    QString literal = text;
+    literal.replace(u'\'', u"''"_s);
+    return (u'\'' + literal + u'\'').toUtf8();
+}
+
+void attach(const fb::ConnectParams &params,
+            bool create,
+            int pageSize,
+            bool forcedWrites,
+            const QString &comment = {})
 {
     fb::Database::prepareEmbeddedEnvironment();
     Status status;
@@ -51,6 +64,31 @@ void attach(const fb::ConnectParams &params, bool create, int pageSize, bool for
                      : provider->attachDatabase(&status, name.constData(), length, buffer);
     dpb->dispose();
     status.check();
+    if (!comment.isEmpty()) {
+        const QByteArray sql = "COMMENT ON DATABASE IS " + quoted(comment);
+        ITransaction *transaction = attachment->startTransaction(&status, 0, nullptr);
+        if (!(status.wrapper.getState() & IStatus::STATE_ERRORS))
+            attachment->execute(&status,
+                                transaction,
+                                0,
+                                sql.constData(),
+                                params.dialect,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr);
+        if (!(status.wrapper.getState() & IStatus::STATE_ERRORS))
+            transaction->commit(&status);
+        if (status.wrapper.getState() & IStatus::STATE_ERRORS) {
+            // The error is the one to report; the half-made database goes with the caller's
+            // clean-up.
+            Status other;
+            if (transaction)
+                transaction->rollback(&other);
+            attachment->detach(&other);
+            status.check();
+        }
+    }
     attachment->detach(&status);
     if (status.wrapper.getState() & IStatus::STATE_ERRORS)
         attachment->release();
@@ -59,9 +97,12 @@ void attach(const fb::ConnectParams &params, bool create, int pageSize, bool for
 
 } // namespace
 
-void DatabaseFile::create(const fb::ConnectParams &params, int pageSize, bool forcedWrites)
+void DatabaseFile::create(const fb::ConnectParams &params,
+                          int pageSize,
+                          bool forcedWrites,
+                          const QString &comment)
 {
-    attach(params, true, pageSize, forcedWrites);
+    attach(params, true, pageSize, forcedWrites, comment);
 }
 
 void DatabaseFile::setForcedWrites(const fb::ConnectParams &params, bool on)

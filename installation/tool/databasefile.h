@@ -9,8 +9,13 @@
 class DatabaseFile
 {
 public:
-    // Creates the database (default character set from params) and detaches again.
-    static void create(const fb::ConnectParams &params, int pageSize, bool forcedWrites);
+    // Creates the database (default character set from params) and detaches again. A
+    // non-empty comment is set as the database's description before the creating attachment
+    // ends, so no moment exists when the database is there without it.
+    static void create(const fb::ConnectParams &params,
+                       int pageSize,
+                       bool forcedWrites,
+                       const QString &comment = {});
     // Attaches as the owner to switch forced writes on or off, and detaches.
     static void setForcedWrites(const fb::ConnectParams &params, bool on);
 };

@@ -32,6 +32,11 @@ namespace {
 // The engine's code for a database file that cannot be opened (it does not exist).
 constexpr qint64 IoError = 335544344;
 
+// The description a database carries from its creation until it is complete: a server
+// database cannot be built under another name and renamed, so a run that was killed leaves
+// this mark, and the next run knows the database for its own unfinished work.
+const QString IncompleteMark = u"velmor-install: incomplete"_s;
+
 QDomDocument loadXml(const QString &fileName)
 {
     QDomDocument document;
@@ -140,7 +145,21 @@ void Installer::runEmbedded()
     m_options.database = target;
 }
 
-bool Installer::serverDatabaseExists()
+bool Installer::isIncomplete(fb::Database &database)
+{
+    fb::Transaction transaction(database);
+    const bool incomplete
+            = fb::Query::scalar(
+                      transaction,
+                      u"select count(*) from RDB$DATABASE where RDB$DESCRIPTION = '%1'"_s.arg(
+                              IncompleteMark))
+                      .toInt()
+              > 0;
+    transaction.commit();
+    return incomplete;
+}
+
+void Installer::dropOldServerDatabase()
 {
     fb::Database probe;
     probe.setParams({m_options.database, m_options.userName, m_options.password, {}});
@@ -148,26 +167,28 @@ bool Installer::serverDatabaseExists()
         probe.connect();
     } catch (const fb::Error &error) {
         if (error.hasGdsCode(IoError))
-            return false;
+            return;
         throw;
     }
-    if (!m_options.replace) {
+    const bool incomplete = isIncomplete(probe);
+    if (!incomplete && !m_options.replace) {
         probe.disconnect();
         throw LxError(u"The database %1 exists already (use --replace to overwrite it)"_s.arg(
                 m_options.database));
     }
-    report(u"Dropping the old database %1"_s.arg(m_options.database));
+    report(incomplete ? u"Dropping the incomplete database %1 of an interrupted run"_s.arg(
+                   m_options.database)
+                      : u"Dropping the old database %1"_s.arg(m_options.database));
     probe.drop();
-    return true;
 }
 
 void Installer::runOnServer()
 {
-    serverDatabaseExists();
+    dropOldServerDatabase();
     fb::Database database;
     database.setParams({m_options.database, m_options.userName, m_options.password, {}});
     report(u"Creating %1"_s.arg(m_options.database));
-    DatabaseFile::create(database.params(), m_options.pageSize, false);
+    DatabaseFile::create(database.params(), m_options.pageSize, false, IncompleteMark);
     try {
         fill(database);
     } catch (...) {
@@ -189,6 +210,14 @@ void Installer::fill(fb::Database &database)
     build(database);
     database.disconnect();
     DatabaseFile::setForcedWrites(database.params(), true);
+    if (isServerName(database.params().databaseName)) {
+        // The last step: from here on the database counts as complete.
+        database.connect();
+        fb::Transaction transaction(database);
+        fb::Query::run(transaction, u"COMMENT ON DATABASE IS NULL"_s);
+        transaction.commit();
+        database.disconnect();
+    }
 }
 
 void Installer::build(fb::Database &database)

@@ -39,7 +39,9 @@ struct InstallOptions
 // group of administrators, fills demo data on request and writes the registry of a personal
 // installation. A database that fails half-way is removed again: an embedded one is built
 // under a temporary name beside the target and renamed into place only when complete, so an
-// existing file that is being replaced stays intact until then.
+// existing file that is being replaced stays intact until then. A server database carries a
+// mark until it is complete; when a run is killed, the next run drops the marked database
+// and builds it again.
 class Installer
 {
 public:
@@ -67,7 +69,10 @@ public:
 private:
     void runEmbedded();
     void runOnServer();
-    bool serverDatabaseExists();
+    // Drops an existing server database when --replace allows it or when it is the
+    // incomplete work of an interrupted run; refuses any other.
+    void dropOldServerDatabase();
+    static bool isIncomplete(fb::Database &database);
     // Runs the scripts and seeds a created database, then switches forced writes on.
     void fill(fb::Database &database);
     void build(fb::Database &database);
