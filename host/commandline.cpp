@@ -1,6 +1,13 @@
 #include "commandline.h"
 
+#include <cstring>
+
 namespace {
+
+bool isPasswordOption(const char *argument)
+{
+    return (argument[0] == '-') && (argument[1] == 'P' || argument[1] == 'p') && !argument[2];
+}
 
 TCommandLine &processCommandLine()
 {
@@ -25,7 +32,13 @@ TCommandLine::TCommandLine(int argc, char **argv)
             arguments << QString::fromLocal8Bit(argv[i]);
         return arguments;
     }())
-{}
+{
+    TakeInheritedCredentials();
+    // /proc/<pid>/cmdline shows argv's memory as it is now.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (isPasswordOption(argv[i]))
+            std::memset(argv[i + 1], '*', std::strlen(argv[i + 1]));
+}
 
 QString TCommandLine::RegKey() const
 {
@@ -34,14 +47,54 @@ QString TCommandLine::RegKey() const
 
 QString TCommandLine::User() const
 {
+    if (m_inherited && !givesCredentials())
+        return m_inheritedUser;
     const QString user = lastValueOf(QStringLiteral("-U"));
     return user.isNull() ? QStringLiteral("SYSDBA") : user;
 }
 
 QString TCommandLine::Password() const
 {
+    if (m_inherited && !givesCredentials())
+        return m_inheritedPassword;
     const QString password = lastValueOf(QStringLiteral("-P"));
     return password.isNull() ? QStringLiteral("") : password;
+}
+
+bool TCommandLine::givesCredentials() const
+{
+    return !lastValueOf(QStringLiteral("-U")).isNull()
+           || !lastValueOf(QStringLiteral("-P")).isNull();
+}
+
+void TCommandLine::TakeInheritedCredentials()
+{
+    if (!qEnvironmentVariableIsSet(CredentialsVariable))
+        return;
+    const QString text = qEnvironmentVariable(CredentialsVariable);
+    qunsetenv(CredentialsVariable);
+    QString user;
+    QString password;
+    if (!ParseCredentialsText(text, user, password))
+        return;
+    m_inherited = true;
+    m_inheritedUser = user;
+    m_inheritedPassword = password;
+}
+
+QString CredentialsText(const QString &user, const QString &password)
+{
+    return user + QLatin1Char('\n') + password;
+}
+
+bool ParseCredentialsText(const QString &text, QString &user, QString &password)
+{
+    const qsizetype lineFeed = text.indexOf(QLatin1Char('\n'));
+    if (lineFeed <= 0)
+        return false;
+    user = text.left(lineFeed);
+    password = text.mid(lineFeed + 1);
+    return true;
 }
 
 bool TCommandLine::FindSwitch(const QString &name) const

@@ -12,12 +12,20 @@
 //
 // "--regserver <library>" and "--unregserver <library>" (exact, first occurrence) register or
 // remove a plug-in library in the class and plug-in registry instead of a normal run.
+//
+// Arguments are visible to every user of the machine (ps, /proc/<pid>/cmdline), so the programs
+// of the system hand a user's credentials to each other through the environment variable
+// VELMOR_CREDENTIALS instead (see CredentialsText). "-U" and "-P" still work for scripts; when
+// either is given, the inherited credentials are not used.
 class TCommandLine
 {
 public:
     TCommandLine() = default;
     // The arguments after the program name.
     explicit TCommandLine(const QStringList &arguments);
+    // The process's own command line: the inherited credentials are taken from the environment
+    // (TakeInheritedCredentials), and the value of every "-P" in argv is overwritten, so that
+    // the password no longer shows in the process list once the program has started.
     TCommandLine(int argc, char **argv);
 
     const QStringList &Arguments() const { return m_arguments; }
@@ -25,10 +33,14 @@ public:
     bool HasRegKey() const { return m_regIndex >= 0; }
     // The product key given by "-reg"; empty when there is none.
     QString RegKey() const;
-    // The user name for the login; "SYSDBA" when none is given.
+    // The user name for the login: "-U", else the inherited one, else "SYSDBA".
     QString User() const;
-    // The password for the login; empty when none is given.
+    // The password for the login: "-P", else the inherited one, else empty.
     QString Password() const;
+    // Reads VELMOR_CREDENTIALS and removes it from the environment, so that no program started
+    // later inherits it. A value that is not "user\npassword" is ignored.
+    void TakeInheritedCredentials();
+    bool HasInheritedCredentials() const { return m_inherited; }
     bool FindSwitch(const QString &name) const;
 
     bool Debug() const { return FindSwitch(QStringLiteral("Debug")); }
@@ -48,9 +60,25 @@ private:
     // The index of the first server registration option; -1 for none.
     int serverOptionIndex() const;
 
+    // "-U" or "-P" is given with a value.
+    bool givesCredentials() const;
+
     QStringList m_arguments;
     int m_regIndex = -1;
+    bool m_inherited = false;
+    QString m_inheritedUser;
+    QString m_inheritedPassword;
 };
+
+// The environment variable through which a program of the system passes the user's credentials
+// to a program it starts (the host to the updater, the updater back to the host). The
+// environment of a process can be read by its owner only.
+inline constexpr char CredentialsVariable[] = "VELMOR_CREDENTIALS";
+// The variable's value: the user name, a line feed and the password (a user name has no line
+// feed; the password may).
+QString CredentialsText(const QString &user, const QString &password);
+// False when the text has no line feed or no user name.
+bool ParseCredentialsText(const QString &text, QString &user, QString &password);
 
 // The command line of this process (empty until SetCmdLine).
 const TCommandLine &CmdLine();

@@ -1,5 +1,6 @@
 #include "velmver.h"
 
+#include "commandline.h"
 #include "textformat.h"
 #include "velminit.h"
 
@@ -31,8 +32,14 @@ TVersionCheck::Hooks defaultHooks()
     TVersionCheck::Hooks hooks;
     hooks.ask = [](const QString &question) { return MsgConfirmation(question); };
     hooks.error = [](const QString &message) { MsgError(message); };
-    hooks.start = [](const QString &program, const QStringList &arguments) {
-        return QProcess::startDetached(program, arguments);
+    hooks.start = [](const QString &program,
+                     const QStringList &arguments,
+                     const QProcessEnvironment &environment) {
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(arguments);
+        process.setProcessEnvironment(environment);
+        return process.startDetached();
     };
     return hooks;
 }
@@ -186,7 +193,9 @@ bool TVersionCheck::startUpdater()
         return false;
     }
     Log(QStringLiteral("Start updater ") + program, elInfo);
-    if (!m_hooks.start(program, {QStringLiteral("-U"), m_user, QStringLiteral("-P"), m_password})) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(CredentialsVariable), CredentialsText(m_user, m_password));
+    if (!m_hooks.start(program, {}, environment)) {
         m_hooks.error(
                 FormatText(LxTr("Не удалось запустить программу обновления \"%s\"."), {program}));
         return false;

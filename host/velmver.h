@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,9 @@ int BuildNumber(const QString &version);
 // velmupdate into UpdaterDir and its version into the registry, one row at a time) and then
 // starts BinPath's velmupdate with the user's credentials. Run() is true when the program may
 // go on.
+//
+// The credentials go to the updater in its environment (CredentialsVariable of commandline.h),
+// never among its arguments, which every user of the machine can read.
 class TVersionCheck
 {
 public:
@@ -27,8 +31,12 @@ public:
     {
         std::function<bool(const QString &question)> ask;
         std::function<void(const QString &message)> error;
-        // Starts a program without waiting; false when it cannot be started.
-        std::function<bool(const QString &program, const QStringList &arguments)> start;
+        // Starts a program with this environment without waiting; false when it cannot be
+        // started.
+        std::function<bool(const QString &program,
+                           const QStringList &arguments,
+                           const QProcessEnvironment &environment)>
+                start;
     };
 
     TVersionCheck(fb::Database &database, fb::Transaction &transaction);

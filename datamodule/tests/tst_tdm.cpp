@@ -290,6 +290,22 @@ TEST_F(TDMTest, CyrillicPasswordStoredInEitherEncodingLogsIn)
     }
 }
 
+// A Debug run logs every statement with its values; neither the password nor the Base64 that a
+// local database compares may be among them, whether the login fails or succeeds.
+TEST_F(TDMTest, TheDebugLogHoldsNoPasswordInAnyForm)
+{
+    QFile::remove(f.dir.filePath("test.log")); // the fixture's own statements store a password
+    EXPECT_FALSE(f.dm->Login("IVANOV", "wrong word", false));
+    ASSERT_TRUE(f.dm->Login("IVANOV", "secret", false));
+    f.dm->Logout();
+    const QString log = f.LogText();
+    EXPECT_TRUE(log.contains("SQL prepare: ")) << "the statements are logged";
+    EXPECT_TRUE(log.contains("VW_SEC_USERSGROUPS")) << log.toStdString();
+    for (const QString password : {"secret", "wrong word"})
+        for (const QString &form : {password, QString::fromLatin1(password.toUtf8().toBase64())})
+            EXPECT_FALSE(log.contains(form)) << form.toStdString() << "\n" << log.toStdString();
+}
+
 TEST_F(TDMTest, UnknownUserOnALocalFileIsAWrongLogin)
 {
     EXPECT_FALSE(f.dm->Login("NOBODY", "secret", false));

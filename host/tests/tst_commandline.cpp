@@ -77,6 +77,68 @@ TEST(CommandLine, ProgramArgumentsSkipTheProgramName)
     EXPECT_EQ(line.User(), "SIDOROV");
 }
 
+// A program of the system hands the credentials to the next one in the environment; -U and -P
+// still work for scripts and win over them.
+TEST(CommandLine, InheritedCredentialsComeFromTheEnvironmentOnce)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray variable;
+        QStringList arguments;
+        QString user;
+        QString password;
+    };
+    const Case cases[] = {
+            {"inherited", "IVANOV\nsecret word", {}, "IVANOV", "secret word"},
+            {"password with a line feed", "IVANOV\na\nb", {}, "IVANOV", "a\nb"},
+            {"empty password", "IVANOV\n", {}, "IVANOV", ""},
+            {"command line wins", "IVANOV\nx", {"-U", "PETROV", "-P", "y"}, "PETROV", "y"},
+            {"a given user takes no inherited password",
+             "IVANOV\nx",
+             {"-u", "PETROV"},
+             "PETROV",
+             ""},
+            {"no line feed", "IVANOV", {}, "SYSDBA", ""},
+            {"no user", "\nx", {}, "SYSDBA", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv(CredentialsVariable, c.variable);
+        TCommandLine line(c.arguments);
+        line.TakeInheritedCredentials();
+        EXPECT_FALSE(qEnvironmentVariableIsSet(CredentialsVariable)) << "programs started later";
+        EXPECT_EQ(line.User(), c.user);
+        EXPECT_EQ(line.Password(), c.password);
+        line.TakeInheritedCredentials();
+        EXPECT_EQ(line.Password(), c.password) << "a second read changes nothing";
+    }
+    QString user;
+    QString password;
+    ASSERT_TRUE(ParseCredentialsText(CredentialsText("ЛОГИН", "пароль\n2"), user, password));
+    EXPECT_EQ(user, "ЛОГИН");
+    EXPECT_EQ(password, "пароль\n2");
+}
+
+TEST(CommandLine, TheProcessCommandLineTakesTheCredentialsAndHidesThePassword)
+{
+    char program[] = "velmor";
+    char userOption[] = "-U";
+    char user[] = "SIDOROV";
+    char passwordOption[] = "-p";
+    char password[] = "secret";
+    char *argv[] = {program, userOption, user, passwordOption, password, nullptr};
+    qputenv(CredentialsVariable, "IVANOV\nother");
+    const TCommandLine line(5, argv);
+    EXPECT_EQ(line.User(), "SIDOROV");
+    EXPECT_EQ(line.Password(), "secret");
+    EXPECT_TRUE(line.HasInheritedCredentials());
+    EXPECT_FALSE(qEnvironmentVariableIsSet(CredentialsVariable));
+    // What ps and /proc/<pid>/cmdline show from now on.
+    EXPECT_STREQ(argv[4], "******");
+    EXPECT_STREQ(argv[2], "SIDOROV");
+}
+
 } // namespace
 
 #include "velminit.h"

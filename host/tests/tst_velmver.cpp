@@ -1,5 +1,6 @@
 #include "velmver.h"
 
+#include "commandline.h"
 #include "hostfixture.h"
 
 #include <query.h>
@@ -41,7 +42,8 @@ struct UpdateRow
 };
 
 // A database with the installation's schema, a registry with BinPath pointing at a folder that
-// holds a stand-in velmupdate recording how it was started, and hooks that record the dialogue.
+// holds a stand-in velmupdate recording how it was started (its arguments, and its command line
+// and environment as /proc shows them to other processes), and hooks that record the dialogue.
 class VersionCheckTest : public testing::Test
 {
 protected:
@@ -65,7 +67,37 @@ protected:
         transaction.commit();
     }
 
-    void installStandIn() { WriteRecordingProgram(m_bin.path(), "velmupdate"); }
+    void installStandIn()
+    {
+        QFile script(QDir(m_bin.path()).filePath("velmupdate"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "cat /proc/$$/cmdline > \"$0.cmdline\"\n"
+                     "cat /proc/$$/environ > \"$0.environ\"\n"
+                     "echo \"$*\" >> \"$0.runs\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QByteArray recorded(const char *suffix) const
+    {
+        QFile file(QDir(m_bin.path()).filePath(QString("velmupdate.") + suffix));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The updater was started once, with no credentials in its command line and with them in
+    // its environment; the host itself keeps no copy of the variable to pass on.
+    void expectHandOver()
+    {
+        EXPECT_EQ(waitForRuns(), "\n");
+        const QByteArray cmdline = recorded("cmdline");
+        EXPECT_TRUE(cmdline.contains("velmupdate")) << cmdline.toStdString();
+        EXPECT_FALSE(cmdline.contains("secret")) << cmdline.toStdString();
+        EXPECT_FALSE(cmdline.contains("IVANOV")) << cmdline.toStdString();
+        const QList<QByteArray> environment = recorded("environ").split('\0');
+        EXPECT_TRUE(environment.contains(QByteArray(CredentialsVariable) + "=IVANOV\nsecret word"));
+        EXPECT_FALSE(qEnvironmentVariableIsSet(CredentialsVariable));
+    }
 
     bool run(bool askBeforeUpdate = true, bool answer = true)
     {
@@ -128,7 +160,7 @@ TEST_F(VersionCheckTest, ANewerBuildAsksAndHandsOverWithTheCredentials)
     EXPECT_FALSE(run());
     ASSERT_EQ(m_questions.size(), 1);
     EXPECT_TRUE(m_questions.first().contains("Доступна версия: 5.0.1.101."));
-    EXPECT_EQ(waitForRuns(), "-U IVANOV -P secret word\n");
+    expectHandOver();
     EXPECT_EQ(m_registry.Get("Version"), "5.0.1.100");
 }
 
@@ -143,7 +175,7 @@ TEST_F(VersionCheckTest, TheUpdSwitchOrARefusalAsksNothingOrStops)
     m_questions.clear();
     EXPECT_FALSE(run(/*askBeforeUpdate=*/false));
     EXPECT_TRUE(m_questions.isEmpty());
-    EXPECT_EQ(waitForRuns(), "-U IVANOV -P secret word\n");
+    expectHandOver();
 }
 
 TEST_F(VersionCheckTest, AWaitingUpdaterIsInstalledBeforeTheHandOver)
@@ -160,7 +192,7 @@ TEST_F(VersionCheckTest, AWaitingUpdaterIsInstalledBeforeTheHandOver)
     EXPECT_EQ(written.readAll(), updater);
     EXPECT_TRUE(QFileInfo(writtenUpdater()).isExecutable());
     EXPECT_EQ(m_registry.Get("Version"), "5.0.1.101");
-    EXPECT_EQ(waitForRuns(), "-U IVANOV -P secret word\n");
+    expectHandOver();
 }
 
 TEST_F(VersionCheckTest, AnUpdaterAsTheNewestRowLetsTheProgramStart)
@@ -178,7 +210,7 @@ TEST_F(VersionCheckTest, AnUpdaterRowWithAnOlderVersionTextDoesNotLoop)
     // build, yet the row is handed over once.
     addRows({{101, "5.0.1.100", "updater", true}, {102, "5.0.1.102", "zip", false}});
     EXPECT_FALSE(run());
-    EXPECT_EQ(waitForRuns(), "-U IVANOV -P secret word\n");
+    expectHandOver();
 }
 
 TEST_F(VersionCheckTest, BadInstallationsGiveAClearErrorAndStop)
@@ -211,7 +243,7 @@ TEST_F(VersionCheckTest, AThreePartVersionCountsEveryRowAsNewer)
     installStandIn();
     addRows({{1, "5.0.1.1", "zip", false}});
     EXPECT_FALSE(run(/*askBeforeUpdate=*/false));
-    EXPECT_EQ(waitForRuns(), "-U IVANOV -P secret word\n");
+    expectHandOver();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "error.h"
 #include "query.h"
+#include "sqlmonitor.h"
 #include "transaction.h"
 
 #include <lxnls.h>
@@ -131,6 +132,7 @@ void Database::attach(bool create, int pageSize)
     if (m_attachment)
         disconnect();
     m_charset = Charset(m_params.charset);
+    SqlMonitor::addPassword(m_params.password, m_charset.encode(m_params.password));
     Status status;
     IXpbBuilder *dpb = util()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
     auto addString = [&](int tag, const QString &value) {

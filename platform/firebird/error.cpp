@@ -1,6 +1,7 @@
 #include "error.h"
 
 #include "charset.h"
+#include "sqlmonitor.h"
 
 #include <lxnls.h>
 
@@ -28,7 +29,9 @@ QString withStatement(const QString &message, const QString &statement)
 {
     if (statement.isEmpty())
         return message;
-    return message + QStringLiteral("\nStatement: ") + statement;
+    // The message is logged and shown: a statement may carry a password (a local database
+    // compares it in the statement's text).
+    return message + QStringLiteral("\nStatement: ") + SqlMonitor::hideSecrets(statement);
 }
 
 const qint64 lostConnectionCodes[] = {isc_network_error,

@@ -3,8 +3,56 @@
 #include <lxlog.h>
 
 #include <QDateTime>
+#include <QMutex>
+
+#include <algorithm>
 
 namespace fb {
+
+namespace {
+
+QMutex secretsMutex;
+
+QStringList &secrets()
+{
+    static QStringList list;
+    return list;
+}
+
+} // namespace
+
+void SqlMonitor::addSecret(const QString &secret)
+{
+    if (secret.isEmpty())
+        return;
+    QMutexLocker lock(&secretsMutex);
+    QStringList &list = secrets();
+    if (list.contains(secret))
+        return;
+    list << secret;
+    // The longest first, so that a secret inside another one does not leave part of it.
+    std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) {
+        return a.size() > b.size();
+    });
+}
+
+void SqlMonitor::addPassword(const QString &password, const QByteArray &encoded)
+{
+    if (password.isEmpty())
+        return;
+    addSecret(password);
+    addSecret(QString::fromLatin1(password.toUtf8().toBase64()));
+    addSecret(QString::fromLatin1(encoded.toBase64()));
+}
+
+QString SqlMonitor::hideSecrets(const QString &text)
+{
+    QMutexLocker lock(&secretsMutex);
+    QString hidden = text;
+    for (const QString &secret : secrets())
+        hidden.replace(secret, QStringLiteral("***"));
+    return hidden;
+}
 
 bool SqlMonitor::enabled()
 {
@@ -14,7 +62,7 @@ bool SqlMonitor::enabled()
 void SqlMonitor::prepared(const QString &sql)
 {
     if (enabled())
-        Log(QStringLiteral("SQL prepare: ") + sql, elInfo);
+        Log(hideSecrets(QStringLiteral("SQL prepare: ") + sql), elInfo);
 }
 
 void SqlMonitor::executed(const QString &sql,
@@ -30,7 +78,7 @@ void SqlMonitor::executed(const QString &sql,
                                      : QString::number(i + 1);
         line += QStringLiteral("\n  %1 = %2").arg(name, format(values[i]));
     }
-    Log(line, elInfo);
+    Log(hideSecrets(line), elInfo);
 }
 
 QString SqlMonitor::format(const QVariant &value)
