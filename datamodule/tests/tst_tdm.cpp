@@ -306,6 +306,17 @@ TEST_F(TDMTest, TheDebugLogHoldsNoPasswordInAnyForm)
             EXPECT_FALSE(log.contains(form)) << form.toStdString() << "\n" << log.toStdString();
 }
 
+TEST_F(TDMTest, AMissingDatabaseFileIsNamedInRussianWithAHint)
+{
+    const QString missing = f.dir.filePath("moved/velmor.fdb");
+    f.SetReg("DBName", missing);
+    EXPECT_FALSE(f.dm->Login("IVANOV", "secret", false));
+    EXPECT_EQ(f.errors,
+              QStringList{"Файл базы данных \"" + missing
+                          + "\" не найден.\nПроверьте путь к базе данных в программе "
+                            "настройки подключения."});
+}
+
 TEST_F(TDMTest, UnknownUserOnALocalFileIsAWrongLogin)
 {
     EXPECT_FALSE(f.dm->Login("NOBODY", "secret", false));

@@ -1,8 +1,10 @@
 #include "error.h"
 
 #include "charset.h"
+#include "errortexts.h"
 #include "sqlmonitor.h"
 
+#include <lxlog.h>
 #include <lxnls.h>
 
 #include <firebird/Interface.h>
@@ -48,39 +50,60 @@ const qint64 lostConnectionCodes[] = {isc_network_error,
 Error::Error(const QString &message,
              std::vector<qint64> gdsCodes,
              int sqlCode,
-             const QString &statement)
+             const QString &statement,
+             const QString &engineText)
     : LxError(withStatement(message, statement))
     , m_gdsCodes(std::move(gdsCodes))
     , m_sqlCode(sqlCode)
     , m_engineMessage(message)
+    , m_engineText(engineText)
     , m_statement(statement)
 {}
 
 Error Error::fromStatus(Firebird::IStatus *status, const QString &statement, const Charset *charset)
 {
-    std::vector<qint64> codes;
+    const auto decode = [charset](const char *text, qsizetype size) {
+        return charset ? charset->decode(text, size) : QString::fromLocal8Bit(text, size);
+    };
+    ErrorTexts::Details details;
     std::vector<ISC_STATUS> vector;
     for (const intptr_t *p = status->getErrors(); *p != isc_arg_end;) {
         const intptr_t kind = *p++;
         const intptr_t value = *p++;
         vector.push_back(kind);
         vector.push_back(value);
-        if (kind == isc_arg_gds)
-            codes.push_back(value);
-        if (kind == isc_arg_cstring) { // a length and a pointer
+        if (kind == isc_arg_gds) {
+            details.codes.push_back(value);
+            details.arguments.emplace_back();
+        } else if (kind == isc_arg_string && !details.arguments.empty()) {
+            const char *text = reinterpret_cast<const char *>(value);
+            details.arguments.back() << decode(text, qsizetype(std::strlen(text)));
+        } else if (kind == isc_arg_cstring) { // a length and a pointer
+            const char *text = reinterpret_cast<const char *>(*p);
             vector.push_back(*p++);
+            if (!details.arguments.empty())
+                details.arguments.back() << decode(text, qsizetype(value));
+        } else if (kind == isc_arg_unix && details.osError == 0) {
+            details.osError = int(value);
         }
     }
     vector.push_back(isc_arg_end);
+    std::vector<qint64> codes = details.codes;
     const int sqlCode = codes.empty() ? 0 : int(isc_sqlcode(vector.data()));
 
     char buffer[2048];
     Firebird::IUtil *util = Firebird::fb_get_master_interface()->getUtilInterface();
     util->formatStatus(buffer, sizeof buffer, status);
-    const QString text = charset ? charset->decode(buffer, qsizetype(std::strlen(buffer)))
-                                 : QString::fromLocal8Bit(buffer);
-    const QString message = translate(text.trimmed());
-    return Error(message, std::move(codes), sqlCode, statement);
+    const QString text = decode(buffer, qsizetype(std::strlen(buffer))).trimmed();
+    const QString userText = ErrorTexts::userText(details);
+    if (userText.isEmpty())
+        return Error(translate(text), std::move(codes), sqlCode, statement, text);
+    // The user reads the Russian text; the log keeps what the engine said.
+    Log(QStringLiteral("Database engine: %1 (%2)")
+                .arg(SqlMonitor::hideSecrets(text).replace(QLatin1Char('\n'), QLatin1Char(' ')))
+                .arg(codes.front()),
+        elAppException);
+    return Error(userText, std::move(codes), sqlCode, statement, text);
 }
 
 void Error::raise(Firebird::IStatus *status, const QString &statement, const Charset *charset)

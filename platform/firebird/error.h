@@ -18,15 +18,18 @@ namespace fb {
 class Charset;
 
 // An error reported by the database engine: its status vector (gds codes), SQL code and
-// the engine's message (passed through the message translator). A statement error also
-// names the statement that failed.
+// the message for the user: a Russian text with a hint for the engine's common errors
+// (ErrorTexts), otherwise the engine's message passed through the message translator. The
+// engine's own text is kept (engineText) and logged. A statement error also names the
+// statement that failed.
 class VELMFB_EXPORT Error : public LxError
 {
 public:
     Error(const QString &message,
           std::vector<qint64> gdsCodes,
           int sqlCode,
-          const QString &statement = {});
+          const QString &statement = {},
+          const QString &engineText = {});
 
     // Builds the error from a failed status; the statement, when given, is named in the text.
     // Texts in the status (names, values) are decoded with charset when given.
@@ -45,8 +48,10 @@ public:
     qint64 gdsCode() const { return m_gdsCodes.empty() ? 0 : m_gdsCodes.front(); }
     bool hasGdsCode(qint64 code) const;
     int sqlCode() const { return m_sqlCode; }
-    // The engine's message without the statement part.
+    // The message without the statement part.
     QString engineMessage() const { return m_engineMessage; }
+    // The engine's own text, untranslated (the message when none was given).
+    QString engineText() const { return m_engineText.isEmpty() ? m_engineMessage : m_engineText; }
     QString statement() const { return m_statement; }
 
     // 335544472: the server refused the user name or password.
@@ -65,6 +70,7 @@ private:
     std::vector<qint64> m_gdsCodes;
     int m_sqlCode = 0;
     QString m_engineMessage;
+    QString m_engineText;
     QString m_statement;
 };
 

@@ -197,7 +197,8 @@ void ScriptRunner::runStatement(const ScriptStatement &statement, const QString 
         throw Error(where + QStringLiteral(": ") + e.engineMessage(),
                     e.gdsCodes(),
                     e.sqlCode(),
-                    statement.text);
+                    statement.text,
+                    e.engineText());
     } catch (const UsageError &e) {
         throw UsageError(where + QStringLiteral(": ") + e.message());
     }
