@@ -12,11 +12,16 @@
 #include <ibase.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSaveFile>
+#include <QStandardPaths>
 
+#include <cstdio>
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Firebird;
@@ -43,6 +48,179 @@ bool writableDir(const QString &path)
     return info.isDir() && access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0;
 }
 
+// The installed Firebird's root folder (firebird.conf, firebird.msg, plugins.conf); empty when
+// none is found.
+QString installedRoot()
+{
+    QStringList candidates;
+#ifdef VELMFB_FIREBIRD_ROOT
+    candidates << QStringLiteral(VELMFB_FIREBIRD_ROOT);
+#endif
+    candidates << QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0")
+               << QStringLiteral("/usr/lib/aarch64-linux-gnu/firebird/3.0")
+               << QStringLiteral("/usr/lib/firebird/3.0") << QStringLiteral("/opt/firebird");
+    for (const QString &dir : candidates)
+        if (QFileInfo::exists(dir + QStringLiteral("/firebird.conf"))
+            && QFileInfo::exists(dir + QStringLiteral("/firebird.msg")))
+            return dir;
+    return {};
+}
+
+// A folder of our own: created with mode 0700 when missing, owned by us and writable by nobody
+// else (it will hold the engine's configuration, which names the libraries the engine loads).
+bool privateDir(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (!QDir().mkpath(path))
+        return false;
+    struct stat info = {};
+    if (lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
+        return false;
+    return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 || chmod(name.constData(), 0700) == 0;
+}
+
+// A symbolic link at name to target, made again when it points elsewhere.
+bool linkTo(const QString &target, const QString &name)
+{
+    if (QFileInfo(name).symLinkTarget() == target)
+        return true;
+    QFile::remove(name);
+    return QFile::link(target, name);
+}
+
+// The engine refuses a character set library reached through a linked folder (it resolves the
+// path and no longer finds the name fbintl.conf gives), so the libraries of the intl folder are
+// copied, again whenever the installed one changes, and its other files linked.
+bool mirrorIntl(const QString &installed, const QString &intl)
+{
+    if (QFileInfo(intl).isSymLink())
+        QFile::remove(intl);
+    if (!privateDir(intl))
+        return false;
+    for (const QFileInfo &entry : QDir(installed).entryInfoList(QDir::Files)) {
+        const QString name = intl + QLatin1Char('/') + entry.fileName();
+        if (!entry.fileName().endsWith(QLatin1String(".so"))) {
+            if (!linkTo(entry.absoluteFilePath(), name))
+                return false;
+            continue;
+        }
+        const QFileInfo copy(name);
+        if (!copy.isSymLink() && copy.size() == entry.size()
+            && copy.lastModified() == entry.lastModified())
+            continue;
+        // Written beside and renamed, so that a process loading the library never sees half.
+        const QString part = name + QStringLiteral(".%1").arg(getpid());
+        QFile::remove(part);
+        if (!QFile::copy(entry.absoluteFilePath(), part))
+            return false;
+        QFile written(part);
+        written.open(QIODevice::ReadWrite);
+        written.setFileTime(entry.lastModified(), QFileDevice::FileModificationTime);
+        written.close();
+        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(name).constData())
+            != 0) {
+            QFile::remove(part);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Firebird reads firebird.conf and firebird.msg from the root folder that the variable FIREBIRD
+// names. The per-user root made here links everything of the installed root but firebird.conf,
+// which includes the installed one and sets the server mode SuperClassic: in it the embedded
+// engine opens a database file shared (the lock table in FIREBIRD_LOCK keeps the processes in
+// step), so a second host, the setup program and the updater of the machine can work on one
+// local database at once. In the default mode Super the first process holds the file alone.
+// Returns the root; empty when it cannot be made (the engine then keeps its own settings).
+QString makeSharedEngineRoot()
+{
+    const QString installed = installedRoot();
+    if (installed.isEmpty())
+        return {};
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty() || !writableDir(base))
+        base = QDir::tempPath() + QStringLiteral("/velmor-cache-%1").arg(getuid());
+    const QString root = base + QStringLiteral("/velmor/firebird-root");
+    if (!privateDir(root))
+        return {};
+    QDir installedDir(installed);
+    for (const QFileInfo &entry :
+         installedDir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        const QString name = root + QLatin1Char('/') + entry.fileName();
+        if (entry.fileName() == QLatin1String("firebird.conf"))
+            continue;
+        if (entry.fileName() == QLatin1String("intl")) {
+            if (!mirrorIntl(entry.absoluteFilePath(), name))
+                return {};
+        } else if (!linkTo(entry.absoluteFilePath(), name)) {
+            return {};
+        }
+    }
+    const QByteArray conf = "# Written by Velmor: the installed settings, and the server mode in "
+                            "which several\n# processes of this machine may open one local "
+                            "database file at once.\ninclude "
+                            + QFile::encodeName(installed) + "/firebird.conf\n"
+                            + "ServerMode = SuperClassic\n";
+    const QString confName = root + QStringLiteral("/firebird.conf");
+    QFile current(confName);
+    if (!current.open(QIODevice::ReadOnly) || current.readAll() != conf) {
+        current.close();
+        QSaveFile file(confName);
+        if (!file.open(QIODevice::WriteOnly) || file.write(conf) != conf.size() || !file.commit())
+            return {};
+    }
+    return root;
+}
+
+// The pattern with its "%s" replaced by the values in turn.
+QString fillIn(const QString &pattern, const QStringList &values)
+{
+    QString text = pattern;
+    qsizetype from = 0;
+    for (const QString &value : values) {
+        const qsizetype at = text.indexOf(QLatin1String("%s"), from);
+        if (at < 0)
+            break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
+
+// The programs of this user that hold the file open ("velmor (процесс 1234)"); the processes of
+// other users cannot be looked into.
+QStringList programsHolding(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    QStringList programs;
+    if (target.isEmpty())
+        return programs;
+    const QString self = QString::number(getpid());
+    QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (processes.hasNext()) {
+        const QString dir = processes.next();
+        const QString pid = processes.fileName();
+        bool isNumber = false;
+        pid.toInt(&isNumber);
+        if (!isNumber || pid == self)
+            continue;
+        QDirIterator fds(dir + QStringLiteral("/fd"), QDir::Files | QDir::System);
+        while (fds.hasNext()) {
+            fds.next();
+            if (fds.fileInfo().symLinkTarget() != target)
+                continue;
+            QFile comm(dir + QStringLiteral("/comm"));
+            const QString name = comm.open(QIODevice::ReadOnly)
+                                         ? QString::fromLocal8Bit(comm.readAll()).trimmed()
+                                         : QStringLiteral("?");
+            programs << fillIn(LxTr("%s (процесс %s)"), {name, pid});
+            break;
+        }
+    }
+    return programs;
+}
+
 } // namespace
 
 Database::Database(QObject *parent)
@@ -61,7 +239,11 @@ Database::~Database()
 
 IMaster *Database::master()
 {
-    static IMaster *m = fb_get_master_interface();
+    static IMaster *m = [] {
+        // The engine reads its settings once, at the first call.
+        prepareEmbeddedEnvironment();
+        return fb_get_master_interface();
+    }();
     return m;
 }
 
@@ -86,6 +268,16 @@ void Database::prepareEmbeddedEnvironment()
     // user can open a local database file without any setup.
     static QMutex mutex;
     QMutexLocker lock(&mutex);
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
+    // An installation that names its own root keeps it.
+    if (qEnvironmentVariableIsEmpty("FIREBIRD")) {
+        const QString root = makeSharedEngineRoot();
+        if (!root.isEmpty())
+            qputenv("FIREBIRD", QFile::encodeName(root));
+    }
     if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")
         && !writableDir(QStringLiteral("/tmp/firebird"))) {
         const QString dir = QDir::tempPath() + QStringLiteral("/velmor-firebird-%1").arg(getuid());
@@ -156,11 +348,27 @@ void Database::attach(bool create, int pageSize)
             = create ? provider()->createDatabase(&status, name.constData(), length, buffer)
                      : provider()->attachDatabase(&status, name.constData(), length, buffer);
     dpb->dispose();
-    if (status.failed())
-        throw Error::fromStatus(status.raw);
+    if (status.failed()) {
+        const Error error = Error::fromStatus(status.raw);
+        if (!error.hasGdsCode(isc_already_opened) || !isEmbedded())
+            throw error;
+        throw heldElsewhere(error);
+    }
     m_attachment = att;
     m_lost = false;
     afterAttach();
+}
+
+Error Database::heldElsewhere(const Error &error) const
+{
+    const QStringList programs = programsHolding(m_params.databaseName);
+    if (programs.isEmpty())
+        return error;
+    QString message = error.engineMessage();
+    const QString line = fillIn(LxTr("Базу данных использует: %s."), {programs.join(u", ")});
+    const qsizetype end = message.indexOf(QLatin1Char('\n'));
+    message.insert(end < 0 ? message.size() : end, QLatin1Char('\n') + line);
+    return Error(message, error.gdsCodes(), error.sqlCode(), {}, error.engineText());
 }
 
 void Database::afterAttach()

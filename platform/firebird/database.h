@@ -86,7 +86,9 @@ public:
     static Firebird::IMaster *master();
     static Firebird::IUtil *util();
     static Firebird::IProvider *provider();
-    // Sets lock/temp folders for the embedded engine when the defaults are not writable.
+    // Sets lock/temp folders for the embedded engine when the defaults are not writable, and
+    // the engine's settings that let several processes open one local database file at once.
+    // Runs once, before the first call into Firebird (master() calls it).
     static void prepareEmbeddedEnvironment();
 
 signals:
@@ -101,6 +103,8 @@ private:
     friend class Query;
     void attach(bool create, int pageSize);
     void afterAttach();
+    // The error of a local file that another engine holds, naming the programs that hold it.
+    Error heldElsewhere(const Error &error) const;
     void measureClock();
     void readServerVersion();
     void registerTransaction(Transaction *t);
