@@ -1,6 +1,7 @@
 #include "planner.h"
 
 #include "lxerror.h"
+#include "lxlog.h"
 #include "lxnls.h"
 #include "velmutils.h"
 #include "windows1251xml.h"
@@ -100,6 +101,19 @@ struct Task
     }
 };
 
+// The plan is shared by every user of the installation, and its folder is usually read-only to
+// them: a plan that cannot be rewritten is left as it is, which is logged and never shown.
+bool savePlan(const QDomDocument &plan, const QString &fileName)
+{
+    try {
+        Windows1251Xml::save(plan, fileName);
+        return true;
+    } catch (const LxError &error) {
+        Log(QStringLiteral("Planner: the plan is left as it is: ") + error.message(), elError);
+        return false;
+    }
+}
+
 void deleteListedFiles(const QDomElement &task)
 {
     const QDomElement delList = task.firstChildElement(QStringLiteral("DelList"));
@@ -113,14 +127,18 @@ void deleteListedFiles(const QDomElement &task)
 
 } // namespace
 
-void Planner::RunPlan()
+void Planner::RunPlan(const ErrorReporter &report)
 {
     const QString fileName
             = GetFullFileName(QStringLiteral("OptionsPath"), QStringLiteral("plan.xml"));
     try {
         RunPlan(fileName, QDate::currentDate(), &Planner::RunProgram);
     } catch (const LxError &error) {
-        MsgError(error.message());
+        Log(QStringLiteral("Planner: ") + error.message(), elError);
+        if (report)
+            report(error.message());
+        else
+            MsgError(error.message());
     }
 }
 
@@ -138,23 +156,27 @@ void Planner::RunPlan(const QString &fileName, const QDate &today, const Program
         const QDomElement next = element.nextSiblingElement();
         const Task task = Task::read(element);
         if (task.due(today)) {
+            bool counted = true;
             if (task.hasNumShow && task.numShow > 0) {
                 element.setAttribute(QStringLiteral("NumShow"), task.numShow - 1);
-                Windows1251Xml::save(plan, fileName);
+                // A task that cannot count down would run at every start of every user.
+                counted = savePlan(plan, fileName);
             }
-            runner(task.execApp, task.waitExec);
+            if (counted)
+                runner(task.execApp, task.waitExec);
         } else if (task.expired(today)
                    && !element.firstChildElement(QStringLiteral("DelList")).isNull()) {
             deleteListedFiles(element);
             root.removeChild(element);
-            Windows1251Xml::save(plan, fileName);
+            savePlan(plan, fileName);
         }
         element = next;
     }
 
     if (!root.hasChildNodes() && !QFile::remove(fileName))
-        throw LxError(
-                LxTr("Не удалось удалить файл \"%1\"").arg(QDir::toNativeSeparators(fileName)));
+        Log(QStringLiteral("Planner: the finished plan %1 cannot be deleted")
+                    .arg(QDir::toNativeSeparators(fileName)),
+            elError);
 }
 
 int Planner::RunProgram(const QString &commandLine, bool wait)

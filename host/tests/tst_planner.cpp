@@ -1,13 +1,19 @@
 #include "planner.h"
 
 #include "lxerror.h"
+#include "lxlog.h"
 #include "windows1251xml.h"
 
+#include <QCoreApplication>
 #include <QDomDocument>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +44,12 @@ protected:
             m_started << commandLine + (wait ? " (wait)" : "");
             return 0;
         });
+    }
+
+    static QByteArray readFile(const QString &name)
+    {
+        QFile in(name);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }
 
     QDomElement task(int index) const
@@ -158,6 +170,73 @@ TEST_F(PlannerTest, BrokenValuesStopTheRunWithAnError)
 TEST_F(PlannerTest, MissingPlanIsNoError)
 {
     EXPECT_NO_THROW(run(QDate(2026, 12, 1)));
+}
+
+// Runs one test of this program again as the user nobody: root writes into any folder, so a
+// read-only folder is read-only to root's tests only through another user.
+void runAsNobody(const QString &test)
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        GTEST_SKIP() << "run as root without setpriv: a read-only folder cannot be made";
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(setpriv,
+                {"--reuid=65534",
+                 "--regid=65534",
+                 "--clear-groups",
+                 "--",
+                 QCoreApplication::applicationFilePath(),
+                 "--gtest_filter=" + test});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    if (child.exitCode() == 126 || child.exitCode() == 127)
+        GTEST_SKIP() << "nobody cannot run the test program: " << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+// The options folder of an installed system is read-only to its users: a finished plan, or a
+// task that must count down, stayed there and stopped every start with an error box. The plan
+// is left as it is and the fact logged; a task that cannot count down does not run.
+TEST_F(PlannerTest, AReadOnlyFolderLeavesThePlanAsItIsAndLogsIt)
+{
+    if (::geteuid() == 0) {
+        runAsNobody(QStringLiteral("PlannerTest.AReadOnlyFolderLeavesThePlanAsItIsAndLogsIt"));
+        return;
+    }
+    QTemporaryDir logDir;
+    const QString log = logDir.filePath("test.log");
+    SetLogFileName(log);
+    const int debugLevel = DebugLevel;
+    DebugLevel = elError;
+    struct Case
+    {
+        const char *name;
+        const char *tasks;
+        QStringList started;
+    };
+    const Case cases[] = {
+            {"finished plan", "<Task ExecApp=\"a\" NumShow=\"0\"><DelList/></Task>", {}},
+            {"task counting down", "<Task ExecApp=\"b\" NumShow=\"2\"/>", {}},
+            {"task without a count", "<Task ExecApp=\"c\"/>", {"c"}},
+    };
+    const QFile::Permissions writable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(log);
+        m_started.clear();
+        writePlan(QString::fromUtf8(c.tasks));
+        const QByteArray before = readFile(planFile());
+        ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+        EXPECT_NO_THROW(run(QDate(2026, 12, 1)));
+        QFile::setPermissions(m_dir.path(), writable);
+        EXPECT_EQ(m_started, c.started);
+        EXPECT_EQ(readFile(planFile()), before);
+        EXPECT_EQ(readFile(log).contains("[ERROR]"), c.started.isEmpty()) << readFile(log).data();
+    }
+    DebugLevel = debugLevel;
+    SetLogFileName(QString());
 }
 
 TEST(PlannerRunProgram, ExitCodesOfStartedAndUnstartableProgramsAreReturned)
