@@ -361,7 +361,8 @@ void TVelmApplication::SaveUserColorSettings()
 {
     if (!DM || !m_loggedIn)
         throw LxError(LxTr("Не произведен вход в программу."));
-    DM->SaveUserColorSettingsBlob(XmlUserColorSettings.toByteArray());
+    // The stored text is read back as the windows-1251 its declaration names.
+    DM->SaveUserColorSettingsBlob(Windows1251Xml::toBytes(XmlUserColorSettings));
 }
 
 void TVelmApplication::ScreenRefresh()

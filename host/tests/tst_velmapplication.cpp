@@ -4,6 +4,7 @@
 #include "fmstudentlist.h"
 #include "hostfixture.h"
 
+#include <colorgridutils.h>
 #include <lxerror.h>
 #include <lxlog.h>
 #include <query.h>
@@ -222,6 +223,37 @@ TEST_F(ApplicationTest, LifeCycleFromCreationToDestruction)
         EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
     EXPECT_TRUE(lines.contains(
             QRegularExpression("\\[INFO\\][^\n]*End application destroying\\. RefCount=0\r?\n")));
+}
+
+// The user's colours were stored as UTF-8 under the windows-1251 declaration they were read
+// with, so every Cyrillic name came back garbled at the next start.
+TEST_F(ApplicationTest, CyrillicColourSettingsSurviveASaveAndTheNextStart)
+{
+    m_db.run("update SEC_USERSGROUPS set COLORSETTINGS = "
+             "'<?xml version=\"1.0\" encoding=\"windows-1251\"?><Grids/>' where UGID = 1");
+    const QString name = QStringLiteral("Студенты, ёлка");
+    TVelmApplication::SettingsHooks hooks;
+    hooks.ctrlHeld = [] { return false; };
+    hooks.inform = [](const QString &) {};
+    for (int start = 0; start < 2; ++start) {
+        TVelmApplication application;
+        ASSERT_TRUE(application.Login("SYSDBA", "masterkey", false));
+        application.SetSettingsHooks(hooks);
+        application.Prepare();
+        QDomElement grids = XmlUserColorSettings.documentElement();
+        if (start == 0) {
+            QDomElement grid = XmlUserColorSettings.createElement("Grid");
+            grid.setAttribute("Name", name);
+            grid.appendChild(XmlUserColorSettings.createTextNode(name));
+            grids.appendChild(grid);
+            application.SaveUserColorSettings();
+        } else {
+            const QDomElement grid = grids.firstChildElement("Grid");
+            EXPECT_EQ(grid.attribute("Name"), name);
+            EXPECT_EQ(grid.text(), name);
+        }
+        application.Unprepare();
+    }
 }
 
 } // namespace
