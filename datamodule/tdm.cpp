@@ -252,6 +252,7 @@ bool TDM::Login(const QString &user, const QString &password, bool showDialog)
 {
     Log(QStringLiteral("Login"), elInfo);
     Personal = false;
+    LoginCancelled = false;
     DB->params().databaseName = DatabaseNameFromRegistry(Personal);
     UserName = user;
     Password = password;
@@ -264,28 +265,48 @@ bool TDM::Login(const QString &user, const QString &password, bool showDialog)
         QString dialogPassword = password;
         const LoginDialogFunc &dialog = loginDialog() ? loginDialog() : TfmLogin::Execute;
         do {
-            if (!dialog(dialogUser, dialogPassword))
+            if (!dialog(dialogUser, dialogPassword)) {
+                LoginCancelled = true;
                 return false;
+            }
         } while (!TryConnect(dialogUser, dialogPassword, true));
         UserName = dialogUser;
         Password = dialogPassword;
     }
 
-    if (!dsUsers->isOpen())
-        dsUsers->open();
-    if (dsUsers->isEmpty()) {
-        showError(LxTr("Пользователь не зарегистрирован"));
+    try {
+        if (!dsUsers->isOpen())
+            dsUsers->open();
+        if (dsUsers->isEmpty()) {
+            Log(QStringLiteral("Login: the user %1 is not registered").arg(UserName), elError);
+            showError(LxTr("Пользователь не зарегистрирован"));
+            return false;
+        }
+
+        JournalID = fb::Query::scalar(*JTran, NextJournalIdSql).toLongLong();
+        qrJournal_Login->setParam(QStringLiteral("JOURNALID"), JournalID);
+        qrJournal_Login->execute();
+        JTran->commit();
+
+        PrepareUserParams();
+        UpdateRights();
+        return true;
+    } catch (const std::exception &e) {
+        // A database that refuses a write (a read-only file, a missing grant) or the user's
+        // files: the login is undone, so nothing of it is written back at the end of the run.
+        const QString message = errorText(e);
+        Log(QStringLiteral("Login: ") + message, elError);
+        JournalID = 0;
+        RightsLoaded = false;
+        try {
+            CloseDataSets();
+            DB->disconnect();
+        } catch (const std::exception &closing) {
+            Log(QStringLiteral("Login: ") + errorText(closing), elError);
+        }
+        showError(message);
         return false;
     }
-
-    JournalID = fb::Query::scalar(*JTran, NextJournalIdSql).toLongLong();
-    qrJournal_Login->setParam(QStringLiteral("JOURNALID"), JournalID);
-    qrJournal_Login->execute();
-    JTran->commit();
-
-    PrepareUserParams();
-    UpdateRights();
-    return true;
 }
 
 bool TDM::TryConnect(const QString &user, const QString &password, bool showError)

@@ -60,8 +60,11 @@ public:
     QStringList AllowedRights; // sorted, no duplicates (case-insensitive)
     bool RightsLoaded = false;
     qint64 JournalID = 0;
+    bool LoginCancelled = false; // the last Login ended because the user cancelled the dialog
 
     // Connects, writes the login's journal row, the user's settings files and loads the rights.
+    // False when the user cancels the dialog (LoginCancelled) or the login fails; a failure is
+    // logged and shown, and a failure after the connection closes it again.
     bool Login(const QString &user, const QString &password, bool showDialog);
     // Stores the user's settings, closes the journal row and disconnects (nothing when not
     // connected).

@@ -179,21 +179,28 @@ void TVelmApplication::LoadUserOptions()
 void TVelmApplication::Prepare()
 {
     ::Log(QStringLiteral("Start application preparing"), elInfo);
-    LoadSettings(
-            m_settings,
-            m_tempDir,
-            GetFullFileName(QStringLiteral("OptionsPath"), QStringLiteral("DefaultSettings.xml")),
-            m_settingsHooks);
-    LoadUserOptions();
-    LoadColorSettings(
-            GetFullFileName(QStringLiteral("OptionsPath"), QStringLiteral("ColorSettings.xml")),
-            UserColorSettingsFileName(m_tempDir));
-    LoadFieldRepository();
-    SplashStatus(QStringLiteral("Загрузка модулей"));
-    CreatePlugins();
-    if (!m_mainWindow) {
-        SplashStatus(QStringLiteral("Создание главного окна"));
-        m_mainWindow = new TfmStudentList();
+    try {
+        LoadSettings(m_settings,
+                     m_tempDir,
+                     GetFullFileName(QStringLiteral("OptionsPath"),
+                                     QStringLiteral("DefaultSettings.xml")),
+                     m_settingsHooks);
+        LoadUserOptions();
+        LoadColorSettings(
+                GetFullFileName(QStringLiteral("OptionsPath"), QStringLiteral("ColorSettings.xml")),
+                UserColorSettingsFileName(m_tempDir));
+        LoadFieldRepository();
+        SplashStatus(QStringLiteral("Загрузка модулей"));
+        CreatePlugins();
+        if (!m_mainWindow) {
+            SplashStatus(QStringLiteral("Создание главного окна"));
+            m_mainWindow = new TfmStudentList();
+        }
+    } catch (...) {
+        // What was made goes again, the plug-ins before the data module; the settings document
+        // is not saved, so the user's record keeps what it had.
+        ReleasePrepared();
+        throw;
     }
     // A plug-in connected at start may have asked for the data object before the register
     // existed; it follows the register from now on.
@@ -221,6 +228,16 @@ void TVelmApplication::Unprepare()
     if (!m_prepared)
         return;
     ::Log(QStringLiteral("Start application unpreparing"), elInfo);
+    ReleasePrepared();
+    Windows1251Xml::save(m_settings, SettingsFileName(m_tempDir));
+    if (DM)
+        DM->Logout();
+    m_prepared = false;
+    ::Log(QStringLiteral("End application unpreparing"), elInfo);
+}
+
+void TVelmApplication::ReleasePrepared()
+{
     ReleasePlugins();
     // The register is torn down without raising the data object's events any more.
     if (m_data)
@@ -229,11 +246,6 @@ void TVelmApplication::Unprepare()
     FreeFieldsRep();
     m_userOptions->Clear();
     ReleaseData();
-    Windows1251Xml::save(m_settings, SettingsFileName(m_tempDir));
-    if (DM)
-        DM->Logout();
-    m_prepared = false;
-    ::Log(QStringLiteral("End application unpreparing"), elInfo);
 }
 
 void TVelmApplication::Quit()

@@ -89,7 +89,8 @@ public:
     bool PluginsAllowClose();
 
     // Loads the settings, the option set and the colours, creates the plug-in collection
-    // (connecting the plug-ins that load at start) and the main window.
+    // (connecting the plug-ins that load at start) and the main window. On an error what was
+    // made is released again before it is raised; the object stays unprepared.
     void Prepare();
     // Releases the plug-ins, destroys the main window, releases the data object, saves the
     // settings and logs out; nothing when not prepared.
@@ -114,6 +115,8 @@ private:
     void CreatePlugins();
     void ReleasePlugins();
     void ReleaseData();
+    // Releases the plug-ins, the main window, the field repository and the data object.
+    void ReleasePrepared();
     TfmStudentList &RequireMainWindow() const;
 
     StartMode m_mode;

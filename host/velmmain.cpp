@@ -18,6 +18,7 @@
 #include <lxnls.h>
 #include <lxutils.h>
 #include <namedmutex.h>
+#include <tdm.h>
 #include <velmconsts.h>
 #include <velmutils.h>
 #include <xmlsecurity.h>
@@ -31,6 +32,37 @@
 #include <memory>
 
 namespace {
+
+// Exit codes of the host: 0 when the run ends normally (also when the user cancels the login or
+// declines an update), 1 when the start ends with an error.
+constexpr int ExitFailure = 1;
+
+// A message of the start: a box where one can be seen, otherwise a line on stderr (a box on a
+// display nobody sees would wait for ever).
+void showMessage(const QString &message, bool error)
+{
+    if (TLxErrorHandle::CanShowMessageBoxes()) {
+        if (error)
+            MsgError(message);
+        else
+            MsgInformation(message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", TLxErrorHandle::MessageText(message).toLocal8Bit().constData());
+}
+
+void showError(const QString &message)
+{
+    showMessage(message, true);
+}
+
+// An error that ends the start: logged (also in a normal run) and shown.
+void failStart(const std::exception &error)
+{
+    const QString message = ErrorText(error);
+    Log(TLxErrorHandle::ClassName(error) + QStringLiteral(". ") + message, elError);
+    showError(message);
+}
 
 void startConnectionSetup()
 {
@@ -58,19 +90,21 @@ int runServerRegistration(const TCommandLine &commandLine)
         const QString message = ErrorText(error);
         Log(message, elError);
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-        return 1;
+        return ExitFailure;
     }
     return 0;
 }
 
-// The part of the run between the login and the message loop; false ends the run.
-bool prepareRun(TVelmApplication &application, const TCommandLine &commandLine)
+enum class Start { Run, End, Failed };
+
+// The part of the run between the start and the message loop.
+Start prepareRun(TVelmApplication &application, const TCommandLine &commandLine)
 {
-    Planner::RunPlan();
+    Planner::RunPlan(&showError);
     if (!application.Login(commandLine.User(), commandLine.Password(), true))
-        return false;
+        return DM->LoginCancelled ? Start::End : Start::Failed;
     if (!CheckVersion(!commandLine.Upd()))
-        return false;
+        return Start::End;
     if (!commandLine.NoSplash())
         RunSplash(1500);
     try {
@@ -81,8 +115,8 @@ bool prepareRun(TVelmApplication &application, const TCommandLine &commandLine)
             application.Prepare();
     } catch (const std::exception &error) {
         FinishSplash();
-        TLxErrorHandle::OnError(&application, error);
-        return false;
+        failStart(error);
+        return Start::Failed;
     }
     TfmStudentList *window = application.MainWindow();
     window->show();
@@ -91,7 +125,45 @@ bool prepareRun(TVelmApplication &application, const TCommandLine &commandLine)
     LxApplication::CloseOnTerminationSignals();
     SplashStatus(QStringLiteral("Открытие главного окна"));
     FinishSplash();
-    return true;
+    return Start::Run;
+}
+
+// From the application object's creation to the end of the message loop; the exit code.
+int run(const TCommandLine &commandLine)
+{
+    int exitCode = 0;
+    std::unique_ptr<TVelmApplication> application;
+    try {
+        application = std::make_unique<TVelmApplication>();
+        if (!TLxErrorHandle::CanShowMessageBoxes()) {
+            TVelmApplication::SettingsHooks hooks;
+            hooks.inform = [](const QString &message) { showMessage(message, false); };
+            hooks.error = &showError;
+            application->SetSettingsHooks(hooks);
+        }
+        switch (prepareRun(*application, commandLine)) {
+        case Start::Run:
+            exitCode = QApplication::exec();
+            break;
+        case Start::End:
+            break;
+        case Start::Failed:
+            exitCode = ExitFailure;
+            break;
+        }
+    } catch (const std::exception &error) {
+        failStart(error);
+        exitCode = ExitFailure;
+    }
+    try {
+        if (application)
+            application->Unprepare();
+    } catch (const std::exception &error) {
+        TLxErrorHandle::OnError(application.get(), error);
+    }
+    // The data module logs out and the temporary directory goes.
+    application.reset();
+    return exitCode;
 }
 
 } // namespace
@@ -131,16 +203,11 @@ int VelmorMain(int argc, char **argv)
     LxApplication app(argc, argv);
     QApplication::setApplicationDisplayName(LxTr("Велмор"));
     QApplication::setQuitOnLastWindowClosed(false);
+    TDM::SetErrorBox(&showError);
 
-    auto application = std::make_unique<TVelmApplication>();
-    if (prepareRun(*application, commandLine))
-        app.exec();
-    try {
-        application->Unprepare();
-    } catch (const std::exception &error) {
-        TLxErrorHandle::OnError(application.get(), error);
-    }
-    application.reset();
+    const int exitCode = run(commandLine);
+
+    TDM::SetErrorBox({});
     mutex.unlock();
-    return 0;
+    return exitCode;
 }

@@ -1,0 +1,224 @@
+// The host program as a process: what it prints, how it ends after a failed start or a
+// termination signal, and what it leaves behind.
+
+#include "hostfixture.h"
+
+#include <query.h>
+#include <transaction.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+namespace {
+
+const QString kVelmor = QStringLiteral(VELMOR_BIN_DIR "/velmor");
+const QString kOptions = QStringLiteral(VELMOR_BIN_DIR "/../options");
+
+QString readText(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// A host started as a user would start it, with a home of its own: its log, its user registry
+// and its temporary folder, so what it leaves behind can be seen.
+class HostProcess
+{
+public:
+    explicit HostProcess(const QString &program = kVelmor)
+        : m_program(program)
+    {
+        for (const char *dir : {"state", "config", "tmp"})
+            QDir(m_home.path()).mkpath(QLatin1String(dir));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_STATE_HOME", m_home.filePath("state"));
+        environment.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
+        environment.insert("TMPDIR", m_home.filePath("tmp"));
+        environment.insert("LD_LIBRARY_PATH", VELMOR_BIN_DIR);
+        m_process.setProcessEnvironment(environment);
+        m_process.setWorkingDirectory(m_home.path());
+    }
+
+    void unsetVariable(const QString &name)
+    {
+        QProcessEnvironment environment = m_process.processEnvironment();
+        environment.remove(name);
+        m_process.setProcessEnvironment(environment);
+    }
+
+    ~HostProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    void start(const QStringList &arguments)
+    {
+        m_process.start(m_program, arguments);
+        ASSERT_TRUE(m_process.waitForStarted(10000)) << m_process.errorString().toStdString();
+    }
+
+    // False when the program has not ended in time.
+    bool finish(int milliseconds = 60000) { return m_process.waitForFinished(milliseconds); }
+
+    int ExitCode() const { return m_process.exitCode(); }
+    bool Crashed() const { return m_process.exitStatus() != QProcess::NormalExit; }
+    QString Output() { return QString::fromLocal8Bit(m_process.readAllStandardOutput()); }
+    QString Errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
+    QString Log() const { return readText(m_home.filePath("state/velmor/velmor.log")); }
+    // The run's own folders left in the temporary folder (each run removes its own at the end).
+    QStringList TempEntries() const
+    {
+        return QDir(m_home.filePath("tmp"))
+                .entryList({QStringLiteral("velm*")}, QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+private:
+    QTemporaryDir m_home;
+    QString m_program;
+    QProcess m_process;
+};
+
+// A personal installation: the schema with the SYSDBA user, the options built for the
+// installation; the test's own connection is closed while the host runs (the embedded engine
+// opens a file for one process).
+class HostProcessTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(kOptions + "/userinterface.cml"))
+            GTEST_SKIP() << "the options folder is not built";
+        m_registry.SetPersonalInstallation(m_db.path(), m_options.path());
+        for (const char *file : {"userinterface.cml",
+                                 "rights.cml",
+                                 "fields.xml",
+                                 "DefaultSettings.xml",
+                                 "ColorSettings.xml"})
+            ASSERT_TRUE(QFile::copy(kOptions + "/" + file, m_options.filePath(file))) << file;
+        m_db.run("insert into SEC_USERSGROUPS (UGID, UGNAME, RTYPE, PASSWD) "
+                 "values (1, 'SYSDBA', 'U', 'bWFzdGVya2V5')"); // Base64 of "masterkey"
+    }
+
+    void closeDatabase() { m_db->disconnect(); }
+
+    QVariant scalar(const QString &sql)
+    {
+        if (!m_db->isConnected())
+            m_db->connect();
+        fb::Transaction transaction(m_db.database());
+        return fb::Query::scalar(transaction, sql);
+    }
+
+    TestRegistry m_registry;
+    SchemaDatabase m_db;
+    QTemporaryDir m_options;
+};
+
+// A database error after the connection was made ended in std::terminate: no message, the
+// temporary folder left behind.
+TEST_F(HostProcessTest, ADatabaseErrorAfterTheConnectionEndsTheRunWithAnError)
+{
+    const QString gfix = QStandardPaths::findExecutable("gfix");
+    struct Case
+    {
+        const char *name;
+        std::function<void()> breakDatabase;
+    };
+    const Case cases[] = {
+            {"journal refused by the database",
+             [&] {
+                 m_db.run("create exception E_NO_JOURNAL 'journal refused';\n"
+                          "set term ^;\n"
+                          "create trigger T_NO_JOURNAL for JOURNAL before insert as\n"
+                          "begin exception E_NO_JOURNAL; end^\n"
+                          "set term ;^");
+                 closeDatabase();
+             }},
+            {"read-only database",
+             [&] {
+                 if (!m_db->isConnected())
+                     m_db->connect();
+                 m_db.run("drop trigger T_NO_JOURNAL; drop exception E_NO_JOURNAL");
+                 closeDatabase();
+                 ASSERT_FALSE(gfix.isEmpty()) << "gfix (firebird3.0-utils) is missing";
+                 ASSERT_EQ(QProcess::execute(
+                                   gfix, {"-mode", "read_only", m_db.path(), "-user", "SYSDBA"}),
+                           0);
+             }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.breakDatabase());
+        HostProcess host;
+        ASSERT_NO_FATAL_FAILURE(host.start({"-U", "SYSDBA", "-P", "masterkey", "-nosplash"}));
+        ASSERT_TRUE(host.finish());
+        EXPECT_FALSE(host.Crashed()) << host.Errors().toStdString();
+        EXPECT_EQ(host.ExitCode(), 1);
+        EXPECT_FALSE(host.Errors().isEmpty()); // no display: the error box is a line on stderr
+        EXPECT_TRUE(host.Log().contains("[ERROR]")) << host.Log().toStdString();
+        EXPECT_TRUE(host.Log().contains("Login: ")) << host.Log().toStdString();
+        EXPECT_TRUE(host.TempEntries().isEmpty()) << host.TempEntries().join(' ').toStdString();
+        // The login left nothing behind: no journal row stays open.
+        EXPECT_EQ(scalar("select count(*) from JOURNAL where ENDTIME is null").toInt(), 0);
+    }
+}
+
+// The start ended with an error message and exit code 0, so scripts and the desktop could not
+// tell; every such end is 1, and what was made is released in order.
+TEST_F(HostProcessTest, AStartThatEndsWithAnErrorExitsWithOne)
+{
+    struct Case
+    {
+        const char *name;
+        const char *removedValue; // a registry value taken away
+        const char *removedFile;  // a file taken from the options folder
+        const char *expected;     // on stderr
+    };
+    const Case cases[] = {
+            {"no OptionsPath", "OptionsPath", nullptr, "userinterface.cml"},
+            {"no menu definition", nullptr, "userinterface.cml", "userinterface.cml"},
+            {"no default settings", nullptr, "DefaultSettings.xml", "DefaultSettings.xml"},
+    };
+    closeDatabase();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_registry.SetPersonalInstallation(m_db.path(), m_options.path());
+        QDir(m_options.path()).mkpath("kept");
+        if (c.removedValue)
+            m_registry.Set(c.removedValue, "");
+        if (c.removedFile)
+            QFile::rename(m_options.filePath(c.removedFile),
+                          m_options.filePath(QStringLiteral("kept/") + c.removedFile));
+        HostProcess host;
+        ASSERT_NO_FATAL_FAILURE(host.start({"-U", "SYSDBA", "-P", "masterkey", "-nosplash"}));
+        ASSERT_TRUE(host.finish());
+        EXPECT_FALSE(host.Crashed());
+        EXPECT_EQ(host.ExitCode(), 1);
+        const QString errors = host.Errors();
+        EXPECT_TRUE(errors.contains(QLatin1String(c.expected))) << errors.toStdString();
+        EXPECT_TRUE(host.Log().contains("[ERROR]")) << host.Log().toStdString();
+        EXPECT_TRUE(host.TempEntries().isEmpty());
+        if (c.removedFile)
+            QFile::rename(m_options.filePath(QStringLiteral("kept/") + c.removedFile),
+                          m_options.filePath(c.removedFile));
+        // The login was ended in order: its journal row is closed.
+        EXPECT_EQ(scalar("select count(*) from JOURNAL where ENDTIME is null").toInt(), 0);
+        closeDatabase();
+    }
+}
+
+} // namespace
