@@ -301,8 +301,6 @@ TEST_P(SecurityRulesTest, AnAdministratorThroughHisGroupChangesRights)
 // How the rights texts of a user and his groups decide, line by line as the program reads them.
 TEST_P(SecurityRulesTest, RightsTextsDecideAsInTheProgram)
 {
-    if (onServer())
-        GTEST_SKIP() << "the evaluation does not depend on the connection";
     struct Case
     {
         const char *what;

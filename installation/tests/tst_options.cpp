@@ -58,8 +58,9 @@ TEST(Options, MenusAndToolbarsNameDefinedActions)
     collect(ui.firstChildElement(u"Menu"_s), u"Action"_s, used);
     collect(ui.firstChildElement(u"Toolbars"_s), u"Action"_s, used);
     for (const QString &name : used) {
-        if (name != u"-"_s)
+        if (name != u"-"_s) {
             EXPECT_TRUE(actions.contains(name)) << name.toStdString();
+        }
     }
     // Every picture index points into images.bmp (16 pixels a picture).
     const QImage strip(InstallationFixture::sourceFile(u"options/images.bmp"_s));
