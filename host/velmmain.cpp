@@ -12,6 +12,7 @@
 #include "velmver.h"
 
 #include <comserver.h>
+#include <fmlogin.h>
 #include <lxapplication.h>
 #include <lxerrorhandle.h>
 #include <lxlog.h>
@@ -34,8 +35,10 @@
 namespace {
 
 // Exit codes of the host: 0 when the run ends normally (also when the user cancels the login or
-// declines an update), 1 when the start ends with an error.
+// declines an update), 1 when the start ends with an error, 128 + the signal's number when a
+// termination signal ended the run.
 constexpr int ExitFailure = 1;
+constexpr int ExitBySignal = 128;
 
 // A message of the start: a box where one can be seen, otherwise a line on stderr (a box on a
 // display nobody sees would wait for ever).
@@ -62,6 +65,11 @@ void failStart(const std::exception &error)
     const QString message = ErrorText(error);
     Log(TLxErrorHandle::ClassName(error) + QStringLiteral(". ") + message, elError);
     showError(message);
+}
+
+bool terminated()
+{
+    return LxApplication::TerminationSignal() != 0;
 }
 
 void startConnectionSetup()
@@ -95,15 +103,30 @@ int runServerRegistration(const TCommandLine &commandLine)
     return 0;
 }
 
+// The login dialog stays closable by a termination signal: the database engine takes the
+// signals for itself at its first connection attempt, which may come before the dialog.
+bool loginDialog(QString &user, QString &password)
+{
+    LxApplication::CloseOnTerminationSignals();
+    Log(QStringLiteral("Login dialog"), elInfo);
+    return TfmLogin::Execute(user, password);
+}
+
 enum class Start { Run, End, Failed };
 
 // The part of the run between the start and the message loop.
 Start prepareRun(TVelmApplication &application, const TCommandLine &commandLine)
 {
     Planner::RunPlan(&showError);
-    if (!application.Login(commandLine.User(), commandLine.Password(), true))
-        return DM->LoginCancelled ? Start::End : Start::Failed;
-    if (!CheckVersion(!commandLine.Upd()))
+    if (terminated())
+        return Start::End;
+    const bool loggedIn = application.Login(commandLine.User(), commandLine.Password(), true);
+    // From the engine's first connection on its own handlers would shut it down under the open
+    // connection instead of letting the run end in order.
+    LxApplication::CloseOnTerminationSignals();
+    if (!loggedIn)
+        return DM->LoginCancelled || terminated() ? Start::End : Start::Failed;
+    if (terminated() || !CheckVersion(!commandLine.Upd()) || terminated())
         return Start::End;
     if (!commandLine.NoSplash())
         RunSplash(1500);
@@ -122,10 +145,10 @@ Start prepareRun(TVelmApplication &application, const TCommandLine &commandLine)
     window->show();
     window->activateWindow();
     window->setFocus();
-    LxApplication::CloseOnTerminationSignals();
     SplashStatus(QStringLiteral("Открытие главного окна"));
     FinishSplash();
-    return Start::Run;
+    // A signal handled while the splash showed its texts has already closed what was open.
+    return terminated() ? Start::End : Start::Run;
 }
 
 // From the application object's creation to the end of the message loop; the exit code.
@@ -203,11 +226,16 @@ int VelmorMain(int argc, char **argv)
     LxApplication app(argc, argv);
     QApplication::setApplicationDisplayName(LxTr("Велмор"));
     QApplication::setQuitOnLastWindowClosed(false);
+    LxApplication::CloseOnTerminationSignals();
     TDM::SetErrorBox(&showError);
+    TDM::SetLoginDialog(&loginDialog);
 
     const int exitCode = run(commandLine);
 
+    TDM::SetLoginDialog({});
     TDM::SetErrorBox({});
     mutex.unlock();
+    if (const int signalNumber = LxApplication::TerminationSignal())
+        return ExitBySignal + signalNumber;
     return exitCode;
 }

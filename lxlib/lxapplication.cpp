@@ -7,31 +7,50 @@
 #include <QWidget>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-// The handler only writes a byte; the event loop does the work (self-pipe).
+// The handler only notes the signal and writes a byte; the event loop does the work
+// (self-pipe).
 int signalSockets[2] = {-1, -1};
+volatile std::sig_atomic_t receivedSignal = 0;
 
-void onTerminationSignal(int)
+void onTerminationSignal(int signalNumber)
 {
+    receivedSignal = signalNumber;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalSockets[0], &byte, 1);
 }
 
-void closeAllWindows()
+bool anyWindowVisible()
 {
-    char byte;
-    [[maybe_unused]] const ssize_t read = ::read(signalSockets[1], &byte, 1);
-    Log(QStringLiteral("Termination signal received, closing the windows"), elInfo);
-    bool anyVisible = false;
     for (QWidget *window : QApplication::topLevelWidgets())
-        anyVisible = anyVisible || window->isVisible();
-    if (anyVisible)
-        QApplication::closeAllWindows();
-    else
+        if (window->isVisible())
+            return true;
+    return false;
+}
+
+void endOnTerminationSignal()
+{
+    // Every byte is read, or the notifier would fire again at once.
+    char bytes[16];
+    while (::read(signalSockets[1], bytes, sizeof bytes) > 0) {
+    }
+    Log(QStringLiteral("Termination signal %1 received, closing the windows")
+                .arg(int(receivedSignal)),
+        elInfo);
+    // A modal dialog runs a loop of its own: it is closed before the windows below it.
+    QWidget *previous = nullptr;
+    while (QWidget *modal = QApplication::activeModalWidget()) {
+        if (modal == previous || !modal->close())
+            break;
+        previous = modal;
+    }
+    QApplication::closeAllWindows();
+    if (!anyWindowVisible())
         QCoreApplication::quit();
 }
 
@@ -57,10 +76,15 @@ bool LxApplication::notify(QObject *receiver, QEvent *event)
 void LxApplication::CloseOnTerminationSignals()
 {
     if (signalSockets[0] < 0) {
-        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSockets) != 0)
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0)
             return;
-        auto *notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, qApp);
-        QObject::connect(notifier, &QSocketNotifier::activated, qApp, &closeAllWindows);
+        // A full buffer must never block the handler; the reader drains until empty.
+        for (int fd : signalSockets)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        auto *notifier = new QSocketNotifier(
+                signalSockets[1], QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(
+                notifier, &QSocketNotifier::activated, notifier, [] { endOnTerminationSignal(); });
     }
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
@@ -68,4 +92,9 @@ void LxApplication::CloseOnTerminationSignals()
     action.sa_flags = SA_RESTART;
     for (int signalNumber : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signalNumber, &action, nullptr);
+}
+
+int LxApplication::TerminationSignal()
+{
+    return receivedSignal;
 }

@@ -15,9 +15,15 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
-    // SIGTERM, SIGINT and SIGHUP (a session logout, Ctrl+C) close every top-level window, so the
-    // program ends through its normal shutdown; without a window the event loop quits. Call it
-    // after the database engine is loaded: the engine installs handlers of its own that would
-    // otherwise swallow these signals.
+    // SIGTERM, SIGINT and SIGHUP (a session logout, Ctrl+C) end the program through its normal
+    // shutdown: every top-level window is closed, a modal dialog first (a login dialog counts as
+    // cancelled), and the event loops end once no window is left. The program asks
+    // TerminationSignal() before each further step of its start.
+    //
+    // The database engine installs handlers of its own at its first connection attempt; they
+    // shut the engine down under the open connections. Call this again after that attempt:
+    // the engine does not install them a second time.
     static void CloseOnTerminationSignals();
+    // The termination signal received so far; 0 when there was none.
+    static int TerminationSignal();
 };

@@ -74,6 +74,21 @@ public:
     // False when the program has not ended in time.
     bool finish(int milliseconds = 60000) { return m_process.waitForFinished(milliseconds); }
 
+    // Waits until the log holds the text; false when the program ends or the time is up first.
+    bool waitForLog(const QString &text, int milliseconds = 60000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!Log().contains(text)) {
+            if (m_process.state() == QProcess::NotRunning || timer.elapsed() > milliseconds)
+                return false;
+            QThread::msleep(50);
+        }
+        return true;
+    }
+
+    void signal(int signalNumber) { ::kill(pid_t(m_process.processId()), signalNumber); }
+
     int ExitCode() const { return m_process.exitCode(); }
     bool Crashed() const { return m_process.exitStatus() != QProcess::NormalExit; }
     QString Output() { return QString::fromLocal8Bit(m_process.readAllStandardOutput()); }
@@ -218,6 +233,63 @@ TEST_F(HostProcessTest, AStartThatEndsWithAnErrorExitsWithOne)
         // The login was ended in order: its journal row is closed.
         EXPECT_EQ(scalar("select count(*) from JOURNAL where ENDTIME is null").toInt(), 0);
         closeDatabase();
+    }
+}
+
+// SIGTERM was ignored at the login dialog, so a desktop logout hung; SIGTERM and SIGINT end the
+// run in order from the login dialog and from the main window.
+TEST_F(HostProcessTest, TerminationSignalsEndTheRunInOrder)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList arguments;
+        const char *ready; // the log line after which the signal is sent
+        int signalNumber;
+        bool loggedIn;
+    };
+    const Case cases[] = {
+            {"login dialog", {"-U", "SYSDBA"}, "Login dialog", SIGTERM, false},
+            // The silent first try loads the engine, which takes the signals for itself.
+            {"login dialog after a wrong password",
+             {"-U", "SYSDBA", "-P", "wrong"},
+             "Login dialog",
+             SIGTERM,
+             false},
+            {"main window",
+             {"-U", "SYSDBA", "-P", "masterkey"},
+             "End application preparing",
+             SIGINT,
+             true},
+            {"main window, SIGTERM",
+             {"-U", "SYSDBA", "-P", "masterkey"},
+             "End application preparing",
+             SIGTERM,
+             true},
+    };
+    closeDatabase();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HostProcess host;
+        ASSERT_NO_FATAL_FAILURE(host.start(c.arguments + QStringList{"-nosplash", "-Debug"}));
+        ASSERT_TRUE(host.waitForLog(QLatin1String(c.ready))) << host.Log().toStdString();
+        QThread::msleep(500); // the dialog or the window is up
+        host.signal(c.signalNumber);
+        ASSERT_TRUE(host.finish(20000)) << "the program did not end";
+        EXPECT_FALSE(host.Crashed()) << host.Errors().toStdString();
+        EXPECT_EQ(host.ExitCode(), 128 + c.signalNumber);
+        const QString log = host.Log();
+        EXPECT_TRUE(log.contains(QStringLiteral("Termination signal %1").arg(c.signalNumber)))
+                << log.toStdString();
+        EXPECT_TRUE(log.contains("End application destroying")) << log.toStdString();
+        EXPECT_EQ(log.contains("End application unpreparing"), c.loggedIn) << log.toStdString();
+        EXPECT_TRUE(host.TempEntries().isEmpty());
+        if (c.loggedIn) {
+            // Logged out in order: the journal row is closed and the settings are stored.
+            EXPECT_EQ(scalar("select count(*) from JOURNAL where ENDTIME is null").toInt(), 0);
+            EXPECT_FALSE(scalar("select SETTINGS from SEC_USERSGROUPS where UGID = 1").isNull());
+            closeDatabase();
+        }
     }
 }
 

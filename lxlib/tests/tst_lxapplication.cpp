@@ -1,6 +1,8 @@
 #include "lxapplication.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 #include <csignal>
@@ -14,17 +16,36 @@ namespace {
 TEST(LxApplication, TerminationSignalsCloseTheWindows)
 {
     LxApplication::CloseOnTerminationSignals();
-    for (int signalNumber : {SIGTERM, SIGHUP}) {
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
         QWidget window;
         window.show();
         ASSERT_TRUE(window.isVisible());
         ::raise(signalNumber);
+        EXPECT_EQ(LxApplication::TerminationSignal(), signalNumber);
         QElapsedTimer timer;
         timer.start();
         while (window.isVisible() && timer.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         EXPECT_FALSE(window.isVisible()) << "signal " << signalNumber;
     }
+}
+
+// A modal dialog (the login dialog) runs a loop of its own: the signal ends it as a cancel, and
+// the main loop ends too.
+TEST(LxApplication, ATerminationSignalCancelsAModalDialogAndEndsTheLoop)
+{
+    LxApplication::CloseOnTerminationSignals();
+    QWidget window;
+    window.show();
+    QDialog dialog(&window);
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    QTimer::singleShot(5000, &dialog, &QDialog::accept); // not reached when the signal works
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_FALSE(window.isVisible());
+
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    EXPECT_EQ(QCoreApplication::exec(), 0) << "the event loop did not end";
 }
 
 } // namespace
