@@ -24,6 +24,7 @@
 #include <velmutils.h>
 #include <xmlsecurity.h>
 
+#include <QDir>
 #include <QDomDocument>
 #include <QFileInfo>
 #include <QProcess>
@@ -72,12 +73,42 @@ bool terminated()
     return LxApplication::TerminationSignal() != 0;
 }
 
-void startConnectionSetup()
+// velmconf of BinPath, else the one beside this program; empty when neither is there.
+QString connectionSetupProgram()
 {
-    const QString program = GetFullFileName(QStringLiteral("BinPath"), QStringLiteral("velmconf"));
-    Log(QStringLiteral("No connection configured, start ") + program, elInfo);
-    if (!QProcess::startDetached(program, {}))
-        Log(QStringLiteral("Cannot start ") + program, elError);
+    const QString name = QStringLiteral("velmconf");
+    QStringList candidates;
+    if (!GetRegValue(rgVelmKey(), QStringLiteral("BinPath")).isEmpty())
+        candidates << GetFullFileName(QStringLiteral("BinPath"), name);
+    candidates << QDir(ExecutableDir()).filePath(name);
+    for (const QString &candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable())
+            return info.absoluteFilePath();
+    }
+    return QString();
+}
+
+// Without a configured connection the connection setup program takes over; when it cannot be
+// started the user is told why nothing happens.
+int startConnectionSetup(int &argc, char **argv)
+{
+    const QString program = connectionSetupProgram();
+    Log(QStringLiteral("No connection configured, start ")
+                + (program.isEmpty() ? QStringLiteral("velmconf") : program),
+        elInfo);
+    if (!program.isEmpty() && QProcess::startDetached(program, {}))
+        return 0;
+    Log(QStringLiteral("Cannot start velmconf: ")
+                + (program.isEmpty()
+                           ? QStringLiteral("not found in BinPath nor in ") + ExecutableDir()
+                           : program),
+        elError);
+    LxApplication app(argc, argv);
+    showError(FormatText(LxTr("Подключение к базе данных не настроено, а программу настройки "
+                              "подключения \"%s\" запустить не удалось."),
+                         {program.isEmpty() ? QStringLiteral("velmconf") : program}));
+    return ExitFailure;
 }
 
 // Registers or removes the plug-in library named on the command line instead of a normal run;
@@ -214,10 +245,8 @@ int VelmorMain(int argc, char **argv)
     if (commandLine.ServerRegistration() != TCommandLine::ServerAction::None)
         return runServerRegistration(commandLine);
 
-    if (!ConnectionConfigured()) {
-        startConnectionSetup();
-        return 0;
-    }
+    if (!ConnectionConfigured())
+        return startConnectionSetup(argc, argv);
 
     // Marks a running host for other programs (the updater waits for it); never tested here.
     NamedMutex mutex(QStringLiteral("Velmor5_mutex"));

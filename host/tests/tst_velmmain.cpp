@@ -293,4 +293,41 @@ TEST_F(HostProcessTest, TerminationSignalsEndTheRunInOrder)
     }
 }
 
+// Without a configured connection the host started BinPath's velmconf or nothing, and said
+// nothing either way: it finds velmconf beside itself and tells when it cannot start it.
+TEST(HostProgram, ConnectionSetupIsStartedFromBesideTheProgramOrTheFailureIsShown)
+{
+    TestRegistry registry; // a product key without ServerName and DBName
+    QTemporaryDir installed;
+    const QString program = installed.filePath("velmor");
+    ASSERT_TRUE(QFile::copy(kVelmor, program));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QTemporaryDir emptyBin;
+    registry.Set("BinPath", emptyBin.path()); // holds no velmconf
+    {
+        HostProcess host(program);
+        ASSERT_NO_FATAL_FAILURE(host.start({}));
+        ASSERT_TRUE(host.finish());
+        EXPECT_FALSE(host.Crashed());
+        EXPECT_EQ(host.ExitCode(), 1);
+        EXPECT_TRUE(host.Errors().contains("velmconf"));
+        EXPECT_TRUE(host.Log().contains("Cannot start velmconf")) << host.Log().toStdString();
+    }
+    WriteRecordingProgram(installed.path(), "velmconf");
+    for (const char *binPath : {"", "empty"}) {
+        SCOPED_TRACE(binPath);
+        QFile::remove(installed.filePath("velmconf.runs"));
+        registry.Set("BinPath", *binPath ? emptyBin.path() : QString());
+        HostProcess host(program);
+        ASSERT_NO_FATAL_FAILURE(host.start({}));
+        ASSERT_TRUE(host.finish());
+        EXPECT_EQ(host.ExitCode(), 0) << host.Errors().toStdString();
+        QElapsedTimer timer;
+        timer.start();
+        while (RecordedRuns(installed.path(), "velmconf").isEmpty() && timer.elapsed() < 10000)
+            QThread::msleep(50);
+        EXPECT_EQ(RecordedRuns(installed.path(), "velmconf"), "\n");
+    }
+}
+
 } // namespace
