@@ -118,6 +118,26 @@ QString TCommandLine::lastValueOf(const QString &option) const
     return value;
 }
 
+bool TCommandLine::HelpRequested() const
+{
+    static const QStringList valued{QStringLiteral("-U"),
+                                    QStringLiteral("-P"),
+                                    QStringLiteral("-reg"),
+                                    QStringLiteral("--regserver"),
+                                    QStringLiteral("--unregserver")};
+    static const QStringList help{QStringLiteral("--help"),
+                                  QStringLiteral("-h"),
+                                  QStringLiteral("-?"),
+                                  QStringLiteral("/?")};
+    for (int i = 0; i < m_arguments.size(); ++i) {
+        if (valued.contains(m_arguments.at(i), Qt::CaseInsensitive))
+            ++i;
+        else if (help.contains(m_arguments.at(i), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 int TCommandLine::serverOptionIndex() const
 {
     for (int i = 0; i < m_arguments.size(); ++i) {

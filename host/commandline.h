@@ -46,6 +46,9 @@ public:
     bool Debug() const { return FindSwitch(QStringLiteral("Debug")); }
     bool Upd() const { return FindSwitch(QStringLiteral("UPD")); }
     bool NoSplash() const { return FindSwitch(QStringLiteral("nosplash")); }
+    // "--help", "-h", "-?" or "/?" (not as the value of another option): print the switches
+    // instead of a run.
+    bool HelpRequested() const;
 
     enum class ServerAction { None, Register, Unregister };
     // What "--regserver" or "--unregserver" asks for (the first given); None without either.

@@ -231,6 +231,42 @@ void CheckUserInterface(const QString &fileName)
     TMenuBuilder::CheckDefinition(document.documentElement());
 }
 
+QString UsageText()
+{
+    struct Option
+    {
+        const char *names;
+        const char *description;
+    };
+    static const Option options[] = {
+            {"-U <имя>", "имя пользователя для входа (без него SYSDBA)"},
+            {"-P <пароль>", "пароль для входа"},
+            {"-reg <ключ>", "ключ реестра программы вместо Software\\Orvane\\Velmor\\5"},
+            {"-Debug", "подробный журнал и монитор SQL"},
+            {"-UPD", "установить обновление программы без вопроса"},
+            {"-nosplash", "без заставки"},
+            {"--regserver <библиотека>", "зарегистрировать модуль и выйти"},
+            {"--unregserver <библиотека>", "удалить регистрацию модуля и выйти"},
+            {"-h, --help, /?", "эта справка"},
+    };
+    QString text = LxTr("Велмор: учёт контингента студентов.") + QStringLiteral("\n\n")
+                   + LxTr("Запуск:") + QStringLiteral(" velmor [") + LxTr("параметры")
+                   + QStringLiteral("]\n\n");
+    for (const Option &option : options)
+        text += QStringLiteral("  %1 %2\n")
+                        .arg(QString::fromUtf8(option.names), -30)
+                        .arg(LxTr(option.description));
+    text += QStringLiteral("\n")
+            + LxTr("Переключатели пишутся и через \"/\" (/Debug), регистр букв не важен.")
+            + QStringLiteral("\n\n") + LxTr("Коды завершения:") + QStringLiteral("\n  0  ")
+            + LxTr("работа окончена, вход или обновление отменены пользователем")
+            + QStringLiteral("\n  1  ") + LxTr("запуск прерван ошибкой")
+            + QStringLiteral("\n  128 + N  ") + LxTr("программа завершена сигналом N")
+            + QStringLiteral("\n\n") + LxTr("Журнал:") + QLatin1Char(' ') + LogFileName()
+            + QLatin1Char('\n');
+    return text;
+}
+
 bool ConnectionConfigured()
 {
     return !GetRegValue(rgVelmKey(), QStringLiteral("ServerName")).isEmpty()
@@ -240,6 +276,10 @@ bool ConnectionConfigured()
 int VelmorMain(int argc, char **argv)
 {
     const TCommandLine commandLine(argc, argv);
+    if (commandLine.HelpRequested()) {
+        std::fputs(UsageText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     SetCmdLine(commandLine);
     VelmInit(commandLine);
     if (commandLine.ServerRegistration() != TCommandLine::ServerAction::None)

@@ -5,6 +5,9 @@
 // The host program from start to end; returns the process's exit code.
 int VelmorMain(int argc, char **argv);
 
+// What "velmor --help" prints: the switches, the exit codes and the log file.
+QString UsageText();
+
 // True when the product key names both a server and a database; otherwise the connection
 // setup program has to be run first.
 bool ConnectionConfigured();

@@ -3,15 +3,22 @@
 #include "lxerrorhandle.h"
 #include "lxlog.h"
 
+#include <QLibraryInfo>
+#include <QRegularExpression>
 #include <QSocketNotifier>
+#include <QTranslator>
 #include <QWidget>
 
 #include <csignal>
 #include <fcntl.h>
+#include <libintl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
+
+// The translation layer's domain of the system's texts.
+const char kDomain[] = "velmor";
 
 // The handler only notes the signal and writes a byte; the event loop does the work
 // (self-pipe).
@@ -58,7 +65,25 @@ void endOnTerminationSignal()
 
 LxApplication::LxApplication(int &argc, char **argv)
     : QApplication(argc, argv)
-{}
+{
+    const QString language = InterfaceLanguage();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto *translator = new QTranslator(this);
+    if (translator->load(QStringLiteral("qtbase_") + language, folder))
+        installTranslator(translator);
+    else
+        Log(QStringLiteral("Qt's translation qtbase_%1 not found in %2").arg(language, folder),
+            elWarning);
+}
+
+QString LxApplication::InterfaceLanguage()
+{
+    // The header entry of the catalogue in force (its translation of "") names its language.
+    static const QRegularExpression languageLine(QStringLiteral("(?:^|\n)Language: *([^\n]+)"));
+    const QString header = QString::fromUtf8(dgettext(kDomain, ""));
+    const QString language = languageLine.match(header).captured(1).trimmed();
+    return language.isEmpty() ? QStringLiteral("ru") : language;
+}
 
 bool LxApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -11,6 +11,8 @@ class LXLIB_EXPORT LxApplication : public QApplication
     Q_OBJECT
 
 public:
+    // Qt's own texts (file dialogs, standard buttons) are shown in the language of the user
+    // interface: Qt's translation of it is loaded from Qt's translations folder.
     LxApplication(int &argc, char **argv);
 
     bool notify(QObject *receiver, QEvent *event) override;
@@ -26,4 +28,8 @@ public:
     static void CloseOnTerminationSignals();
     // The termination signal received so far; 0 when there was none.
     static int TerminationSignal();
+
+    // The language the user interface is shown in: the texts are written in Russian ("ru"), so
+    // it is Russian unless the translation layer has a catalogue of another language in force.
+    static QString InterfaceLanguage();
 };

@@ -107,6 +107,30 @@ private:
     QProcess m_process;
 };
 
+TEST(HostProgram, HelpPrintsTheSwitchesWithoutAWindowOrTheDatabase)
+{
+    QTemporaryDir dir;
+    const QString registry = dir.filePath("registry.ini");
+    qputenv("VELMOR_REGISTRY", QFile::encodeName(registry));
+    for (const char *option : {"--help", "-h", "/?", "-?"}) {
+        HostProcess host;
+        // A window would need a display: without one Qt aborts the program.
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            host.unsetVariable(QLatin1String(name));
+        ASSERT_NO_FATAL_FAILURE(host.start({"-nosplash", QLatin1String(option)}));
+        ASSERT_TRUE(host.finish(20000)) << option;
+        EXPECT_FALSE(host.Crashed()) << option;
+        EXPECT_EQ(host.ExitCode(), 0) << option;
+        const QString output = host.Output();
+        for (const char *word :
+             {"-reg", "-U", "-P", "-Debug", "-UPD", "-nosplash", "--regserver", "--unregserver"})
+            EXPECT_TRUE(output.contains(QLatin1String(word))) << option << ": " << word;
+        EXPECT_TRUE(host.TempEntries().isEmpty()) << option;
+    }
+    EXPECT_FALSE(QFile::exists(registry));
+    qunsetenv("VELMOR_REGISTRY");
+}
+
 // A personal installation: the schema with the SYSDBA user, the options built for the
 // installation; the test's own connection is closed while the host runs (the embedded engine
 // opens a file for one process).

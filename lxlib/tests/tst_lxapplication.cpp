@@ -48,4 +48,12 @@ TEST(LxApplication, ATerminationSignalCancelsAModalDialogAndEndsTheLoop)
     EXPECT_EQ(QCoreApplication::exec(), 0) << "the event loop did not end";
 }
 
+// Qt's own file dialogs and standard buttons were English in a program whose texts are Russian.
+TEST(LxApplication, QtsOwnTextsFollowTheLanguageOfTheInterface)
+{
+    ASSERT_EQ(LxApplication::InterfaceLanguage(), QStringLiteral("ru"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Back"), QStringLiteral("Назад"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Open"), QStringLiteral("Открыть"));
+}
+
 } // namespace
