@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -341,6 +342,8 @@ void Database::attach(bool create, int pageSize)
         dpb->insertInt(&status, isc_dpb_page_size, pageSize);
         addString(isc_dpb_set_db_charset, m_params.charset);
     }
+    if (!create && isEmbedded())
+        guardAgainstOtherUsers();
     const QByteArray name = m_params.databaseName.toUtf8();
     const unsigned length = dpb->getBufferLength(&status);
     const unsigned char *buffer = dpb->getBuffer(&status);
@@ -349,6 +352,7 @@ void Database::attach(bool create, int pageSize)
                      : provider()->attachDatabase(&status, name.constData(), length, buffer);
     dpb->dispose();
     if (status.failed()) {
+        releaseUserGuard();
         const Error error = Error::fromStatus(status.raw);
         if (!error.hasGdsCode(isc_already_opened) || !isEmbedded())
             throw error;
@@ -357,6 +361,61 @@ void Database::attach(bool create, int pageSize)
     m_attachment = att;
     m_lost = false;
     afterAttach();
+}
+
+// The engines of two users may keep their lock tables in different folders (a user who cannot
+// write the machine's lock folder gets one of his own); in the shared server mode they would
+// then both write the file unaware of each other. Each embedded connection therefore marks the
+// file with a read lock at an offset far past its end, one byte per user id (open file
+// description locks, which the engine's own flock() locks of the file never meet), and refuses
+// the file while a process of another user holds such a mark.
+void Database::guardAgainstOtherUsers()
+{
+    releaseUserGuard();
+    constexpr off_t base = off_t(1) << 62;
+    const int fd
+            = ::open(QFile::encodeName(m_params.databaseName).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return; // the engine reports what is wrong with the file
+    const off_t own = base + off_t(getuid());
+    struct flock mark = {};
+    mark.l_type = F_RDLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = own;
+    mark.l_len = 1;
+    if (fcntl(fd, F_OFD_SETLK, &mark) != 0) {
+        ::close(fd);
+        return;
+    }
+    const auto otherUserMarks = [fd](off_t start, off_t length) {
+        struct flock probe = {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = start;
+        probe.l_len = length;
+        return fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    };
+    // A length of 0 would reach to the end of all offsets.
+    if ((own > base && otherUserMarks(base, own - base))
+        || otherUserMarks(own + 1, off_t(1) << 32)) {
+        ::close(fd);
+        throw Error(fillIn(LxTr("Файл базы данных \"%s\" уже открыт программой другого "
+                                "пользователя компьютера."),
+                           {m_params.databaseName})
+                            + QLatin1Char('\n')
+                            + LxTr("С локальной базой данных одновременно может работать только "
+                                   "один пользователь."),
+                    {},
+                    0);
+    }
+    m_userGuard = fd;
+}
+
+void Database::releaseUserGuard()
+{
+    if (m_userGuard >= 0)
+        ::close(m_userGuard);
+    m_userGuard = -1;
 }
 
 Error Database::heldElsewhere(const Error &error) const
@@ -458,6 +517,7 @@ void Database::drop()
     if (status.failed())
         raise(status.raw);
     m_attachment = nullptr; // dropDatabase releases the attachment
+    releaseUserGuard();
     emit disconnected();
 }
 
@@ -466,6 +526,7 @@ void Database::releaseAttachment()
     if (m_attachment)
         m_attachment->release();
     m_attachment = nullptr;
+    releaseUserGuard();
 }
 
 void Database::raise(IStatus *status, const QString &statement)

@@ -105,6 +105,9 @@ private:
     void afterAttach();
     // The error of a local file that another engine holds, naming the programs that hold it.
     Error heldElsewhere(const Error &error) const;
+    // Refuses a local file that a process of another user has open.
+    void guardAgainstOtherUsers();
+    void releaseUserGuard();
     void measureClock();
     void readServerVersion();
     void registerTransaction(Transaction *t);
@@ -118,6 +121,7 @@ private:
     Charset m_charset;
     Firebird::IAttachment *m_attachment = nullptr;
     bool m_lost = false;
+    int m_userGuard = -1; // the file's descriptor carrying this user's mark
     qint64 m_clockOffsetMs = 0;
     QString m_serverVersion;
     QList<Transaction *> m_transactions;

@@ -8,8 +8,12 @@
 #include <transaction.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +91,39 @@ TEST(SharedAccess, AFileHeldByAnotherEngineNamesTheProgram)
                           + ").\nЗакройте программу, которая работает с этой базой данных, и "
                             "повторите попытку.");
     }
+}
+
+// Users whose engines keep their lock tables apart must not share a file: a mark of another
+// user's process (as its connection leaves it) refuses the file, and the refusal leaves
+// nothing held.
+TEST(SharedAccess, AFileOpenInAnotherUsersProcessIsRefused)
+{
+    fb::TestDatabase db;
+    db->disconnect();
+    const int fd = ::open(QFile::encodeName(db.path()).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock mark = {};
+    mark.l_type = F_RDLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = (off_t(1) << 62) + off_t(getuid()) + 1;
+    mark.l_len = 1;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &mark), 0);
+    try {
+        db->connect();
+        FAIL() << "connected while another user's process has the file";
+    } catch (const fb::Error &e) {
+        EXPECT_EQ(e.message(),
+                  "Файл базы данных \"" + db.path()
+                          + "\" уже открыт программой другого пользователя компьютера.\nС "
+                            "локальной базой данных одновременно может работать только один "
+                            "пользователь.");
+    }
+    ::close(fd);
+    db->connect();
+    EXPECT_TRUE(db->isConnected());
+    // The own user's marks of other processes do not count.
+    Holder other(db.path());
+    EXPECT_EQ(other.answer(), "attached");
 }
 
 } // namespace
