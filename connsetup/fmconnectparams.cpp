@@ -5,32 +5,58 @@
 #include <lxnls.h>
 #include <lxutils.h>
 #include <query.h>
+#include <registry.h>
 #include <transaction.h>
 #include <velmconsts.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
 const char kPersonal[] = "$Personal";
+const char kLocalChoice[] = "Локальный файл (без сервера)";
+
+bool isPersonal(const QString &serverName)
+{
+    return serverName.compare(QLatin1String(kPersonal), Qt::CaseInsensitive) == 0;
+}
+
+// The pattern with its "%s" replaced by the values in turn.
+QString fillIn(const QString &pattern, const QStringList &values)
+{
+    QString text = pattern;
+    qsizetype from = 0;
+    for (const QString &value : values) {
+        const qsizetype at = text.indexOf(QLatin1String("%s"), from);
+        if (at < 0)
+            break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
 
 } // namespace
 
 QString ConnectionString(const QString &serverName, const QString &path)
 {
-    if (serverName.isEmpty()
-        || serverName.compare(QLatin1String(kPersonal), Qt::CaseInsensitive) == 0)
+    if (serverName.isEmpty() || isPersonal(serverName))
         return path;
     return serverName + QLatin1Char(':') + path;
 }
@@ -50,19 +76,28 @@ TfmConnectParams::TfmConnectParams(QWidget *parent)
     m_serverName = new QComboBox(page);
     m_serverName->setObjectName(QStringLiteral("cbServerName"));
     m_serverName->setEditable(true);
-    m_serverName->addItems({QStringLiteral("localhost"), QLatin1String(kPersonal)});
-    m_serverName->setEditText(GetRegValue(rgVelmKey(), QStringLiteral("ServerName")));
+    m_serverName->addItem(LxTr(kLocalChoice), QLatin1String(kPersonal));
+    m_serverName->addItem(QStringLiteral("localhost"), QStringLiteral("localhost"));
+    setServerValue(GetRegValue(rgVelmKey(), QStringLiteral("ServerName")));
     m_dbName = new QLineEdit(GetRegValue(rgVelmKey(), QStringLiteral("DBName")), page);
     m_dbName->setObjectName(QStringLiteral("edDBName"));
+    m_browse = new QToolButton(page);
+    m_browse->setObjectName(QStringLiteral("btnBrowse"));
+    m_browse->setText(QStringLiteral("..."));
+    m_browse->setToolTip(LxTr("Выбрать файл базы данных"));
+    connect(m_browse, &QToolButton::clicked, this, &TfmConnectParams::BrowseDatabase);
     m_connect = new QPushButton(LxTr("Подключиться"), page);
     m_connect->setObjectName(QStringLiteral("btnConnect"));
     m_log = new QPlainTextEdit(page);
     m_log->setObjectName(QStringLiteral("mmLog"));
     m_log->setReadOnly(true);
 
+    auto *path = new QHBoxLayout;
+    path->addWidget(m_dbName, 1);
+    path->addWidget(m_browse);
     auto *fields = new QFormLayout;
     fields->addRow(LxTr("Имя сервера БД (IP-адрес)"), m_serverName);
-    fields->addRow(LxTr("Путь к БД на сервере"), m_dbName);
+    fields->addRow(LxTr("Путь к БД на сервере"), path);
     auto *pageLayout = new QVBoxLayout(page);
     pageLayout->addLayout(fields);
     pageLayout->addWidget(m_connect, 0, Qt::AlignLeft);
@@ -90,6 +125,49 @@ bool TfmConnectParams::Connected() const
     return m_database->isConnected();
 }
 
+QString TfmConnectParams::ServerValue() const
+{
+    const QString text = m_serverName->currentText();
+    return text == LxTr(kLocalChoice) ? QString::fromLatin1(kPersonal) : text;
+}
+
+void TfmConnectParams::setServerValue(const QString &value)
+{
+    if (isPersonal(value))
+        m_serverName->setCurrentIndex(m_serverName->findData(QLatin1String(kPersonal)));
+    else
+        m_serverName->setEditText(value);
+}
+
+bool TfmConnectParams::Modified() const
+{
+    const QString server = GetRegValue(rgVelmKey(), QStringLiteral("ServerName"));
+    const bool sameServer
+            = isPersonal(server) ? isPersonal(ServerValue()) : ServerValue() == server;
+    return !sameServer || m_dbName->text() != GetRegValue(rgVelmKey(), QStringLiteral("DBName"));
+}
+
+void TfmConnectParams::BrowseDatabase()
+{
+    const QString current = m_dbName->text();
+    QString chosen;
+    if (m_chooser) {
+        chosen = m_chooser(current);
+    } else {
+        const QString dir = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
+        chosen = QFileDialog::getOpenFileName(
+                this,
+                LxTr("Выбрать файл базы данных"),
+                dir,
+                LxTr("Базы данных Firebird (*.fdb *.gdb);;Все файлы (*)"));
+    }
+    if (chosen.isEmpty())
+        return;
+    m_dbName->setText(chosen);
+    // A file chosen here lies on this machine: without a server it is opened directly.
+    if (m_serverName->currentText().trimmed().isEmpty())
+        setServerValue(QString::fromLatin1(kPersonal));
+}
 void TfmConnectParams::addLine(const QString &line)
 {
     m_log->appendPlainText(line);
@@ -97,30 +175,36 @@ void TfmConnectParams::addLine(const QString &line)
     QCoreApplication::processEvents();
 }
 
-void TfmConnectParams::TestConnection()
+bool TfmConnectParams::TestConnection()
 {
     m_connect->setEnabled(false);
     repaint();
-    const QString database = ConnectionString(m_serverName->currentText(), m_dbName->text());
+    const QString database = ConnectionString(ServerValue(), m_dbName->text());
     m_log->clear();
     addLine(LxTr("Попытка соединения с:"));
     addLine(database);
     addLine(QString());
+    bool stored = false;
     try {
-        connectAndStore();
+        stored = connectAndStore();
     } catch (const std::exception &error) {
         const auto *lxError = dynamic_cast<const LxError *>(&error);
         addLine(lxError ? lxError->message() : QString::fromLocal8Bit(error.what()));
-        if (m_database->isConnected())
-            m_database->disconnect();
     }
-    m_connect->setEnabled(!m_database->isConnected());
+    // The test ends here: a connection left open would keep a local database file from
+    // every other program.
+    try {
+        m_database->disconnect();
+    } catch (const std::exception &) {
+    }
+    m_connect->setEnabled(true);
+    return stored;
 }
 
-void TfmConnectParams::connectAndStore()
+bool TfmConnectParams::connectAndStore()
 {
     fb::ConnectParams params;
-    params.databaseName = ConnectionString(m_serverName->currentText(), m_dbName->text());
+    params.databaseName = ConnectionString(ServerValue(), m_dbName->text());
     params.userName = QStringLiteral("SYSDBA");
     const bool given = m_prompt ? m_prompt(params.userName, params.password)
                                 : defaultPrompt(params.userName, params.password);
@@ -142,10 +226,12 @@ void TfmConnectParams::connectAndStore()
     if (user.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) != 0) {
         m_database->disconnect();
         addLine(LxTr("Для подключения к БД необходимо использовать имя \"SYSDBA\"."));
-        return;
+        return false;
     }
     addLine(LxTr("Подключение к БД прошло успешно."));
     store();
+    addLine(LxTr("Параметры подключения сохранены."));
+    return true;
 }
 
 // Both values or neither: when the second write fails the first one is put back. An empty
@@ -154,19 +240,34 @@ void TfmConnectParams::connectAndStore()
 void TfmConnectParams::store()
 {
     const QString key = rgVelmKey();
+    const QString fileName = Registry::FileName(RegRoot::LocalMachine);
+    if (!Registry().KeyExists(key))
+        throw LxError(fillIn(LxTr("Параметры подключения не сохранены: в реестре \"%s\" нет "
+                                  "раздела \"%s\" (его создаёт установка программы)."),
+                             {fileName, key}));
+    const QFileInfo file(fileName);
+    if (file.exists() && !file.isWritable())
+        throw LxError(fillIn(LxTr("Параметры подключения не сохранены: нет прав на запись в "
+                                  "файл \"%s\". Запустите программу настройки от имени "
+                                  "администратора."),
+                             {fileName}));
     const QString oldServer = GetRegValue(key, QStringLiteral("ServerName"));
-    const QString server = m_serverName->currentText().trimmed().isEmpty()
-                                   ? QString::fromLatin1(kPersonal)
-                                   : m_serverName->currentText();
-    SetRegValue(key, QStringLiteral("ServerName"), server);
+    const QString server
+            = ServerValue().trimmed().isEmpty() ? QString::fromLatin1(kPersonal) : ServerValue();
     try {
-        SetRegValue(key, QStringLiteral("DBName"), m_dbName->text());
-    } catch (...) {
+        SetRegValue(key, QStringLiteral("ServerName"), server);
         try {
-            SetRegValue(key, QStringLiteral("ServerName"), oldServer);
+            SetRegValue(key, QStringLiteral("DBName"), m_dbName->text());
         } catch (...) {
+            try {
+                SetRegValue(key, QStringLiteral("ServerName"), oldServer);
+            } catch (...) {
+            }
+            throw;
         }
-        throw;
+    } catch (const LxError &error) {
+        throw LxError(fillIn(LxTr("Параметры подключения не сохранены в реестре \"%s\": %s"),
+                             {fileName, error.message()}));
     }
 }
 
@@ -203,6 +304,23 @@ void TfmConnectParams::keyPressEvent(QKeyEvent *event)
 
 void TfmConnectParams::closeEvent(QCloseEvent *event)
 {
+    if (Modified()) {
+        const QString text = LxTr("Параметры подключения изменены и не сохранены.\r\n"
+                                  "Проверить подключение и сохранить их?");
+        switch (m_question ? m_question(text) : MsgConfirmation(text, true)) {
+        case MsgButton::Yes:
+            if (!TestConnection()) {
+                event->ignore();
+                return;
+            }
+            break;
+        case MsgButton::No:
+            break;
+        case MsgButton::Cancel:
+            event->ignore();
+            return;
+        }
+    }
     m_database->disconnect();
     QWidget::closeEvent(event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <velmutils.h>
+
 #include <QWidget>
 
 #include <functional>
@@ -8,6 +10,7 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 
 namespace fb {
 class Database;
@@ -19,6 +22,11 @@ QString ConnectionString(const QString &serverName, const QString &path);
 
 // The connection setup window: the server and the database path of the installation, a
 // connection test with its log, and the storing of both once SYSDBA could connect.
+//
+// The server list offers "Локальный файл (без сервера)" for the stored server name "$Personal".
+// The test closes its connection when it ends, so it can be repeated and a local database
+// file is not held while the window stays open. Closing the window with values that differ
+// from the stored ones asks whether to test and store them.
 class TfmConnectParams : public QWidget
 {
     Q_OBJECT
@@ -26,6 +34,10 @@ class TfmConnectParams : public QWidget
 public:
     // Asks the user name and password for a connection; false when the user cancels.
     using LoginPrompt = std::function<bool(QString &user, QString &password)>;
+    // Chooses a database file starting from the current path; empty when the user cancels.
+    using FileChooser = std::function<QString(const QString &current)>;
+    // Asks a question with yes, no and cancel.
+    using Question = std::function<MsgButton(const QString &text)>;
 
     explicit TfmConnectParams(QWidget *parent = nullptr);
     ~TfmConnectParams() override;
@@ -33,15 +45,27 @@ public:
     QComboBox *ServerName() const { return m_serverName; }
     QLineEdit *DBName() const { return m_dbName; }
     QPushButton *ConnectButton() const { return m_connect; }
+    QToolButton *BrowseButton() const { return m_browse; }
     QString LogText() const;
     bool Connected() const;
+    // The server name as it is stored: "$Personal" for the local choice, else the text typed.
+    QString ServerValue() const;
+    // The fields differ from the stored values.
+    bool Modified() const;
 
     // A dialog with the user name (SYSDBA at first) and a masked password by default.
     void SetLoginPrompt(LoginPrompt prompt) { m_prompt = std::move(prompt); }
+    // The system's file dialog by default.
+    void SetFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
+    // MsgConfirmation with cancel by default.
+    void SetQuestion(Question question) { m_question = std::move(question); }
 
 public slots:
-    // Tests the connection; every failure ends up as a line of the log.
-    void TestConnection();
+    // Tests the connection; every failure ends up as a line of the log. True when the values
+    // were stored.
+    bool TestConnection();
+    // Chooses a local database file for the path field.
+    void BrowseDatabase();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -49,14 +73,18 @@ protected:
 
 private:
     void addLine(const QString &line);
-    void connectAndStore();
+    bool connectAndStore();
     void store();
     bool defaultPrompt(QString &user, QString &password);
+    void setServerValue(const QString &value);
 
     QComboBox *m_serverName = nullptr;
     QLineEdit *m_dbName = nullptr;
+    QToolButton *m_browse = nullptr;
     QPushButton *m_connect = nullptr;
     QPlainTextEdit *m_log = nullptr;
     fb::Database *m_database = nullptr;
     LoginPrompt m_prompt;
+    FileChooser m_chooser;
+    Question m_question;
 };

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -79,13 +80,126 @@ TEST_F(ConnectParamsTest, ASysdbaConnectionStoresBothValuesAsTyped)
             << log.toStdString();
     // The server's version text may take several lines.
     EXPECT_TRUE(log.contains("\nВерсия клиента БД: "));
-    EXPECT_TRUE(log.endsWith("\n\nПодключение к БД прошло успешно."));
+    EXPECT_TRUE(log.endsWith("\n\nПодключение к БД прошло успешно.\n"
+                             "Параметры подключения сохранены."))
+            << log.toStdString();
     EXPECT_EQ(stored("ServerName"), "$personal");
     EXPECT_EQ(stored("DBName"), db.path());
-    EXPECT_TRUE(window.Connected());
-    EXPECT_FALSE(window.ConnectButton()->isEnabled());
-    window.close();
+}
+
+// The test used to keep its connection: the button stayed off for good, and a local database
+// file stayed held for every other program while the window was open.
+TEST_F(ConnectParamsTest, TheTestClosesItsConnectionAndCanBeRepeated)
+{
+    fb::TestDatabase first;
+    fb::TestDatabase second("second.fdb");
+    TfmConnectParams window;
+    test(window, "$Personal", first.path(), "SYSDBA");
     EXPECT_FALSE(window.Connected());
+    EXPECT_TRUE(window.ConnectButton()->isEnabled());
+    test(window, "$Personal", second.path(), "SYSDBA");
+    EXPECT_TRUE(window.LogText().endsWith("Параметры подключения сохранены."));
+    EXPECT_EQ(stored("DBName"), second.path());
+    EXPECT_FALSE(window.Connected());
+    EXPECT_TRUE(window.ConnectButton()->isEnabled());
+}
+
+TEST_F(ConnectParamsTest, PersonalModeIsARussianChoiceStoredAsPersonal)
+{
+    for (const char *value : {"$Personal", "$PERSONAL"}) {
+        Registry().SetValue(rgVelmKey(), "ServerName", value);
+        TfmConnectParams window;
+        EXPECT_EQ(window.ServerName()->currentText(), "Локальный файл (без сервера)") << value;
+        EXPECT_EQ(window.ServerValue(), "$Personal");
+        EXPECT_FALSE(window.Modified());
+    }
+    TfmConnectParams window;
+    ASSERT_EQ(window.ServerName()->itemText(0), "Локальный файл (без сервера)");
+    EXPECT_EQ(window.ServerName()->findText("$Personal"), -1) << "the internal name is not shown";
+    fb::TestDatabase db;
+    window.SetLoginPrompt([](QString &name, QString &password) {
+        name = "SYSDBA";
+        password = "masterkey";
+        return true;
+    });
+    window.ServerName()->setCurrentIndex(0);
+    window.DBName()->setText(db.path());
+    EXPECT_TRUE(window.TestConnection());
+    EXPECT_TRUE(window.LogText().startsWith("Попытка соединения с:\n" + db.path() + "\n"));
+    EXPECT_EQ(stored("ServerName"), "$Personal");
+}
+
+TEST_F(ConnectParamsTest, TheBrowseButtonChoosesADatabaseFile)
+{
+    TfmConnectParams window;
+    QStringList asked;
+    QString answer = "/data/velmor.fdb";
+    window.SetFileChooser([&](const QString &current) {
+        asked << current;
+        return answer;
+    });
+    window.ServerName()->setEditText("");
+    window.BrowseButton()->click();
+    EXPECT_EQ(asked, QStringList{"/old/path.fdb"});
+    EXPECT_EQ(window.DBName()->text(), "/data/velmor.fdb");
+    EXPECT_EQ(window.ServerValue(), "$Personal") << "a file of this machine needs no server";
+
+    answer.clear(); // cancelled
+    window.BrowseButton()->click();
+    EXPECT_EQ(window.DBName()->text(), "/data/velmor.fdb");
+    EXPECT_EQ(stored("DBName"), "/old/path.fdb") << "nothing is stored before a test";
+}
+
+TEST_F(ConnectParamsTest, ClosingWithAnUnsavedEditAsks)
+{
+    fb::TestDatabase db;
+    QStringList questions;
+    MsgButton answer = MsgButton::Cancel;
+    TfmConnectParams window;
+    window.SetQuestion([&](const QString &text) {
+        questions << text;
+        return answer;
+    });
+    window.show();
+    EXPECT_TRUE(window.close()) << "nothing changed: no question";
+    EXPECT_TRUE(questions.isEmpty());
+
+    window.show();
+    window.DBName()->setText(db.path());
+    EXPECT_FALSE(window.close()) << "cancel keeps the window and the edit";
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions.first(),
+              "Параметры подключения изменены и не сохранены.\r\n"
+              "Проверить подключение и сохранить их?");
+    EXPECT_EQ(window.DBName()->text(), db.path());
+
+    answer = MsgButton::Yes; // test and store, then close
+    window.SetLoginPrompt([](QString &name, QString &password) {
+        name = "SYSDBA";
+        password = "wrong"; // an embedded engine takes any password
+        return true;
+    });
+    window.ServerName()->setEditText("$Personal");
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(stored("DBName"), db.path());
+
+    window.show();
+    window.DBName()->setText("/elsewhere.fdb");
+    answer = MsgButton::No; // close without storing
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(stored("DBName"), db.path());
+}
+
+TEST_F(ConnectParamsTest, AFailedTestOnClosingKeepsTheWindow)
+{
+    TfmConnectParams window;
+    window.SetQuestion([](const QString &) { return MsgButton::Yes; });
+    window.SetLoginPrompt([](QString &, QString &) { return false; });
+    window.show();
+    window.DBName()->setText("/elsewhere.fdb");
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.LogText().endsWith("Подключение отменено пользователем."));
+    EXPECT_EQ(stored("DBName"), "/old/path.fdb");
 }
 
 // An empty server used to be stored as it was; the host then took the connection for one never
@@ -134,7 +248,11 @@ TEST_F(ConnectParamsTest, AnUnwritableRegistryLeavesBothValues)
     TfmConnectParams window;
     Registry().DeleteKey(rgVelmKey()); // SetRegValue needs the key
     test(window, "$Personal", db.path(), "SYSDBA");
-    EXPECT_FALSE(window.LogText().endsWith("Подключение к БД прошло успешно."));
+    const QString file = Registry::FileName(RegRoot::LocalMachine);
+    EXPECT_TRUE(window.LogText().endsWith("Параметры подключения не сохранены: в реестре \"" + file
+                                          + "\" нет раздела \"" + rgVelmKey()
+                                          + "\" (его создаёт установка программы)."))
+            << window.LogText().toStdString();
     EXPECT_EQ(stored("ServerName"), "");
     EXPECT_EQ(stored("DBName"), "");
 }
