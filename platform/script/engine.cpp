@@ -1203,14 +1203,14 @@ QString readScriptFile(const QString &fileName, bool *ok, qint64 maxBytes, QStri
         return fail(f.errorString());
     QByteArray b;
     b.reserve(qsizetype(fi.size()));
-    char buf[65536];
+    std::vector<char> buf(65536); // not on the stack: a run may call this deep in a script
     for (;;) {
-        qint64 n = f.read(buf, sizeof buf);
+        qint64 n = f.read(buf.data(), qint64(buf.size()));
         if (n <= 0)
             break;
         if (b.size() + n > maxBytes) // it has grown since
             return fail(QStringLiteral("larger than %1").arg(sizeText(maxBytes)));
-        b.append(buf, qsizetype(n));
+        b.append(buf.data(), qsizetype(n));
     }
     if (ok)
         *ok = true;

@@ -19,6 +19,8 @@ struct Meter
     int64_t used = 0;
     int64_t ceiling = INT64_MAX;
 };
+// initial-exec: every string a script makes passes here, and the general TLS model's lookup
+// showed in the string benchmark; the 16 bytes fit glibc's reserve for libraries loaded later.
 thread_local Meter meter __attribute__((tls_model("initial-exec")));
 
 [[noreturn]] void outOfMemory()
