@@ -67,6 +67,7 @@ void SecurityRulesTest::SetUp()
                         {u"PASSWD"_s, SecretBase64},
                         {u"RIGHTS"_s, u"StudentsDelete=2\r\nRightsEdit=2"_s}});
         fb::Query::run(tr, u"grant VELMOR_OPERATOR to \"%1\""_s.arg(name));
+        fb::Query::run(tr, u"grant VELMOR_REPLICATOR to \"%1\""_s.arg(name));
     }
     fb::Query::run(tr,
                    u"insert into SEC_USERSTOGROUPS (USERID, GROUPID) select U.UGID, G.UGID "
@@ -103,10 +104,10 @@ void SecurityRulesTest::TearDown()
         sysdba->drop();
 }
 
-std::unique_ptr<fb::Database> SecurityRulesTest::connectAs(const QString &user)
+std::unique_ptr<fb::Database> SecurityRulesTest::connectAs(const QString &user, const QString &role)
 {
     auto db = std::make_unique<fb::Database>();
-    db->setParams({database, user, u"secret"_s, u"VELMOR_OPERATOR"_s});
+    db->setParams({database, user, u"secret"_s, role});
     db->connect();
     return db;
 }
@@ -296,6 +297,59 @@ TEST_P(SecurityRulesTest, AnAdministratorThroughHisGroupChangesRights)
         u"update SEC_USERSGROUPS set RIGHTS = 'RightsEdit=0' where UGNAME = '%1'"_s.arg(adminUser));
     EXPECT_THROW(run(*db, u"update SEC_USERSGROUPS set FIO = 'X' where UGNAME = "_s + plain),
                  fb::Error);
+}
+
+// Every user also holds the role of the data exchange's import, which may switch a table's
+// triggers off: nothing more, and never those that guard users, rights, parameters and the
+// journal.
+TEST_P(SecurityRulesTest, TheImportRoleSwitchesTriggersButNotTheGuards)
+{
+    struct Case
+    {
+        const char *what;
+        QString sql;
+        bool allowed;
+    };
+    const Case cases[] = {
+            {"the import switches a trigger off", u"ALTER TRIGGER STUDENTS_BI INACTIVE"_s, true},
+            {"and on again", u"ALTER TRIGGER STUDENTS_BI ACTIVE"_s, true},
+            {"a guard switched off", u"ALTER TRIGGER SEC_USERSGROUPS_CHECK INACTIVE"_s, false},
+            {"a guard dropped", u"DROP TRIGGER PARAMETERS_CHECK"_s, false},
+            {"the journal's trigger", u"ALTER TRIGGER JOURNAL_BI INACTIVE"_s, false},
+            {"a trigger rewritten", u"ALTER TRIGGER STUDENTS_BI ACTIVE AS BEGIN END"_s, false},
+            {"a trigger of his own",
+             u"CREATE TRIGGER T_MINE FOR JOURNAL BEFORE INSERT AS BEGIN END"_s,
+             false},
+            {"a table altered", u"ALTER TABLE SEC_USERSGROUPS ADD X INTEGER"_s, false},
+            {"the guard itself", u"DROP TRIGGER SEC_DDL_GUARD"_s, false},
+    };
+    const auto db = connectAs(plainUser, u"VELMOR_REPLICATOR"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fb::Transaction tr(*db);
+        try {
+            fb::Query::run(tr, c.sql);
+            tr.commit();
+            EXPECT_TRUE(c.allowed) << "accepted";
+        } catch (const fb::Error &e) {
+            EXPECT_FALSE(c.allowed) << e.message().toStdString();
+            // Refused by the guard, or for want of a privilege at all.
+            EXPECT_TRUE(e.message().contains(u"Недостаточно прав для изменения структуры"_s)
+                        || e.hasGdsCode(NoPrivilege))
+                    << e.message().toStdString();
+            tr.rollback();
+        }
+    }
+    EXPECT_EQ(scalar(*sysdba,
+                     u"select count(*) from RDB$TRIGGERS where RDB$TRIGGER_INACTIVE = 1 "
+                     "and coalesce(RDB$SYSTEM_FLAG, 0) = 0"_s)
+                      .toInt(),
+              0);
+    EXPECT_EQ(scalar(*sysdba,
+                     u"select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME in "
+                     "('PARAMETERS_CHECK', 'SEC_DDL_GUARD')"_s)
+                      .toInt(),
+              2);
 }
 
 // How the rights texts of a user and his groups decide, line by line as the program reads them.

@@ -26,8 +26,9 @@ protected:
     void TearDown() override;
 
     bool onServer() const { return GetParam(); }
-    // A connection as this user with the role every login names.
-    std::unique_ptr<fb::Database> connectAs(const QString &user);
+    // A connection as this user with the role every login names (or another one).
+    std::unique_ptr<fb::Database>
+    connectAs(const QString &user, const QString &role = QStringLiteral("VELMOR_OPERATOR"));
     // Runs one statement in its own transaction and commits.
     void run(fb::Database &db, const QString &sql, const QVariantHash &params = {});
     QVariant scalar(fb::Database &db, const QString &sql);
