@@ -80,12 +80,15 @@ void attach(const fb::ConnectParams &params,
         if (!(status.wrapper.getState() & IStatus::STATE_ERRORS))
             transaction->commit(&status);
         if (status.wrapper.getState() & IStatus::STATE_ERRORS) {
-            // The error is the one to report; the half-made database goes with the caller's
-            // clean-up.
+            // The database just made goes again: without its comment it would pass for a
+            // complete one. The first error is the one to report.
             Status other;
             if (transaction)
                 transaction->rollback(&other);
-            attachment->detach(&other);
+            Status dropped;
+            attachment->dropDatabase(&dropped);
+            if (dropped.wrapper.getState() & IStatus::STATE_ERRORS)
+                attachment->detach(&other);
             status.check();
         }
     }
