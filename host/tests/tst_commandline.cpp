@@ -66,6 +66,29 @@ TEST(CommandLine, SwitchesTakeADashOrSlashAndIgnoreCase)
     }
 }
 
+TEST(CommandLine, HelpIsAskedForByItsOwnArgumentOnly)
+{
+    const struct
+    {
+        QStringList arguments;
+        bool help;
+    } cases[] = {
+            {{"--help"}, true},
+            {{"-nosplash", "-h"}, true},
+            {{"/?"}, true},
+            {{"-?"}, true},
+            {{"--HELP"}, true},
+            {{}, false},
+            {{"-U", "-h"}, false}, // a user named -h
+            {{"-P", "/?"}, false}, // a password
+            {{"-reg", "--help"}, false},
+            {{"-help"}, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TCommandLine(c.arguments).HelpRequested(), c.help)
+                << c.arguments.join(' ').toStdString();
+}
+
 TEST(CommandLine, ProgramArgumentsSkipTheProgramName)
 {
     char program[] = "velmor";
