@@ -36,6 +36,8 @@ namespace {
 
 const char WrongLoginMessage[] = "Имя пользователя или пароль введены не верно.";
 const char PersonalServerName[] = "$Personal";
+// The length of SEC_PASSWORDS.PASSWD and of SP_CHECK_PASSWORD's parameters.
+constexpr qsizetype MaxStoredPasswordLength = 100;
 // isc_no_priv: "no permission for ... access".
 constexpr qint64 NoPrivilegeCode = 335544352;
 const QString SettingsFileName = QStringLiteral("Velmor5.xml");
@@ -351,11 +353,19 @@ void TDM::dsUsersBeforeOpen()
     // operator may read the stored passwords: the database compares them with the connected
     // user's own and answers only whether one matched.
     const QString password = DB->params().password;
-    const QString ansi = QString::fromLatin1(DB->charset().encode(password).toBase64());
-    const QString utf8 = QString::fromLatin1(password.toUtf8().toBase64());
+    QStringList candidates;
+    for (const QString &text : {QString::fromLatin1(DB->charset().encode(password).toBase64()),
+                                QString::fromLatin1(password.toUtf8().toBase64())}) {
+        // A text longer than a stored password can be matches none; the procedure would
+        // refuse it as too long.
+        if (text.size() <= MaxStoredPasswordLength)
+            candidates << quotedStr(text);
+    }
     dsUsers->setMacro(QStringLiteral("Passwd"),
-                      QStringLiteral("where (select MATCHED from SP_CHECK_PASSWORD(%1, %2)) = 1")
-                              .arg(quotedStr(ansi), quotedStr(utf8)));
+                      candidates.isEmpty() ? QStringLiteral("where 1 = 0")
+                                           : QStringLiteral("where (select MATCHED from "
+                                                            "SP_CHECK_PASSWORD(%1, %2)) = 1")
+                                                     .arg(candidates.front(), candidates.back()));
 }
 
 void TDM::CloseDataSets()

@@ -274,6 +274,25 @@ TEST_F(TDMTest, PasswordWithAQuoteNeverLeavesTheLiteral)
     }
 }
 
+// The stored password is at most 100 characters of Base64; a longer one typed at the login is a
+// wrong password like any other, not a database error.
+TEST_F(TDMTest, APasswordLongerThanAnyStoredOneIsAWrongLogin)
+{
+    for (const QString &password : {QString(80, 'x'), QString(60, QChar(0x0436))}) {
+        f.errors.clear();
+        EXPECT_FALSE(f.dm->Login("IVANOV", password, false));
+        EXPECT_EQ(f.errors, QStringList{WrongLogin});
+    }
+    // 60 Cyrillic letters: 80 characters of Base64 in windows-1251, 160 in UTF-8.
+    const QString cyrillic(60, QChar(0x0436));
+    fb::Transaction tr(*f.db);
+    fb::Query::run(tr,
+                   "update SEC_USERSGROUPS set PASSWD = ?P where UGNAME = 'IVANOV'",
+                   {{"P", QString::fromLatin1(QByteArray(60, '\xE6').toBase64())}});
+    tr.commit();
+    EXPECT_TRUE(f.dm->Login("IVANOV", cyrillic, false)) << f.errors.join("\n").toStdString();
+}
+
 TEST_F(TDMTest, CyrillicPasswordStoredInEitherEncodingLogsIn)
 {
     const QString password = "пароль";
