@@ -86,7 +86,8 @@ bool linkTo(const QString &target, const QString &name)
     if (QFileInfo(name).symLinkTarget() == target)
         return true;
     QFile::remove(name);
-    return QFile::link(target, name);
+    // Another process may have made the same link in the meantime.
+    return QFile::link(target, name) || QFileInfo(name).symLinkTarget() == target;
 }
 
 // The engine refuses a character set library reached through a linked folder (it resolves the
