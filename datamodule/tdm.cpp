@@ -295,17 +295,17 @@ bool TDM::Login(const QString &user, const QString &password, bool showDialog)
         return true;
     } catch (const std::exception &e) {
         // A database that refuses a write (a read-only file, a missing grant) or the user's
-        // files: the login is undone, so nothing of it is written back at the end of the run.
+        // files: the login ends here, its journal row (when one was written) is closed and the
+        // connection too, so nothing of it is left for the end of the run.
         const QString message = errorText(e);
         Log(QStringLiteral("Login: ") + message, elError);
-        JournalID = 0;
         RightsLoaded = false;
         try {
-            CloseDataSets();
-            DB->disconnect();
+            Logout();
         } catch (const std::exception &closing) {
             Log(QStringLiteral("Login: ") + errorText(closing), elError);
         }
+        JournalID = 0;
         showError(message);
         return false;
     }
