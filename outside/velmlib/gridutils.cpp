@@ -9,8 +9,10 @@
 #include <lxnls.h>
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QTableView>
 
 #include <algorithm>
@@ -166,6 +168,13 @@ private:
     int m_quiet = 0; // > 0 while the selection changes on the tracker's or the model's account
 };
 
+int currentRow(const QTableView *grid)
+{
+    const QItemSelectionModel *selection = grid->selectionModel();
+    const QModelIndex current = selection ? selection->currentIndex() : QModelIndex();
+    return current.isValid() && current.row() < grid->model()->rowCount() ? current.row() : -1;
+}
+
 // Restores the current row and the selection of a grid when it goes.
 class CurrentKeeper
 {
@@ -232,7 +241,9 @@ int SelectedRowCount(QTableView *grid)
     }
     if (model->rowCount() == 0)
         return 0;
-    return std::max(1, markedRowCount(grid->selectionModel()));
+    if (const int marked = markedRowCount(grid->selectionModel()); marked > 0)
+        return marked;
+    return currentRow(grid) >= 0 ? 1 : 0;
 }
 
 QList<int> GetSelectedRows(QTableView *grid)
@@ -249,9 +260,11 @@ QList<int> GetSelectedRows(QTableView *grid)
     const QList<int> marked = markedRows(grid->selectionModel());
     if (!marked.isEmpty())
         return marked;
-    const QModelIndex current
-            = grid->selectionModel() ? grid->selectionModel()->currentIndex() : QModelIndex();
-    return {current.isValid() ? current.row() : 0};
+    // Without a current row nothing is selected: never some other student in its place.
+    const int current = currentRow(grid);
+    if (current < 0)
+        return {};
+    return {current};
 }
 
 void IterateSelectedList(QTableView *grid, const std::function<void(int row)> &callback)
@@ -389,4 +402,28 @@ void FetchAllRows(QAbstractItemModel *model)
     }
     while (model->canFetchMore({}))
         model->fetchMore({});
+}
+
+bool FetchAllRows(QAbstractItemModel *model, QWidget *parent)
+{
+    if (!model->canFetchMore({}))
+        return true;
+    QProgressDialog progress(LxTr("Чтение списка..."), LxTr("Отмена"), 0, 0, parent);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    auto *dataSetModel = qobject_cast<fb::DataSetModel *>(model);
+    fb::DataSet *dataSet = dataSetModel ? dataSetModel->dataSet() : nullptr;
+    while (model->canFetchMore({})) {
+        // Big chunks keep the number of row insertions the view sees small.
+        if (dataSet && dataSet->isOpen())
+            dataSet->fetchMore(5000);
+        else
+            model->fetchMore({});
+        progress.setLabelText(LxTr("Прочитано строк: %1").arg(model->rowCount()));
+        progress.setValue(0);
+        QCoreApplication::processEvents();
+        if (progress.wasCanceled())
+            return false;
+    }
+    return true;
 }

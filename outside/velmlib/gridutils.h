@@ -8,6 +8,7 @@
 
 class QAbstractItemModel;
 class QTableView;
+class QWidget;
 
 namespace fb {
 class DataSet;
@@ -28,6 +29,9 @@ VELMLIB_EXPORT int SelectedRowCount(QTableView *grid);
 
 // Fetches the model's remaining rows (a data set's in one read, announced once).
 VELMLIB_EXPORT void FetchAllRows(QAbstractItemModel *model);
+// Fetches the remaining rows in chunks with a progress window over parent that the user can
+// cancel (shown only when the reading takes a while); false when cancelled.
+VELMLIB_EXPORT bool FetchAllRows(QAbstractItemModel *model, QWidget *parent);
 
 // The number of marked rows (a row with any marked cell counts once), from the selection's
 // ranges; a whole-grid selection counts only its fetched rows here.

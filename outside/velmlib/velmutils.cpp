@@ -21,8 +21,11 @@ int showBox(QMessageBox::Icon icon,
 {
     QMessageBox box(icon, LxTr(caption), LxTr(text), buttons, QApplication::activeWindow());
     box.setEscapeButton(escape);
+    // Enter must never answer yes to a question that deletes or moves something: a yes/no
+    // question defaults to no. With Cancel (save the changes?) yes keeps the work and stays
+    // the default.
     if (buttons & QMessageBox::Yes)
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(escape == QMessageBox::No ? QMessageBox::No : QMessageBox::Yes);
     const std::pair<QMessageBox::StandardButton, const char *> captions[] = {
             {QMessageBox::Yes, "Да"},
             {QMessageBox::No, "Нет"},

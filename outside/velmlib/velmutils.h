@@ -13,9 +13,10 @@ VELMLIB_EXPORT QString GetFullFileName(const QString &valueName, const QString &
 
 // Modal message boxes over the active window. Texts and captions pass through the translation
 // layer, so callers give the Russian text.
-// A question with "yes" and "no"; true for "yes".
+// A question with "yes" and "no"; true for "yes". "No" is the default button (Enter).
 VELMLIB_EXPORT bool MsgConfirmation(const QString &text);
 // A question with "yes", "no" and, when asked for, "cancel"; Escape answers cancel, or no.
+// Without cancel "no" is the default button, with it "yes".
 VELMLIB_EXPORT MsgButton MsgConfirmation(const QString &text, bool withCancel);
 VELMLIB_EXPORT void MsgInformation(const QString &text);
 VELMLIB_EXPORT void MsgWarning(const QString &text);

@@ -69,9 +69,9 @@ public:
 TEST_F(GridUtilsTest, SelectedRowsFollowTheRule)
 {
     use(10, 4);
-    EXPECT_EQ(GetSelectedList(&grid, QStringLiteral("STUDENTID"), QStringLiteral(",")),
-              QStringLiteral("100"))
-            << "no current row: the first";
+    EXPECT_EQ(GetSelectedList(&grid, QStringLiteral("STUDENTID"), QStringLiteral(",")), QString())
+            << "no current row: nothing, never some row in its place";
+    EXPECT_EQ(SelectedRowCount(&grid), 0);
 
     grid.selectionModel()->setCurrentIndex(model->index(2, 0), QItemSelectionModel::NoUpdate);
     EXPECT_EQ(GetSelectedList(&grid, QStringLiteral("studentid"), QStringLiteral(",")),

@@ -60,6 +60,7 @@ struct Shown
     QString text;
     QStringList buttons;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString defaultButton;
 };
 
 // Answers the next message box by pressing the button with that text (or Escape when the
@@ -70,7 +71,11 @@ Shown answer(const QString &buttonText, const std::function<void()> &show)
     QTimer::singleShot(0, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
-        shown = {box->windowTitle(), box->text(), {}, box->icon()};
+        shown = {box->windowTitle(),
+                 box->text(),
+                 {},
+                 box->icon(),
+                 box->defaultButton() ? box->defaultButton()->text() : QString()};
         QAbstractButton *pressed = nullptr;
         for (QAbstractButton *button : box->buttons()) {
             shown.buttons.append(button->text());
@@ -84,6 +89,19 @@ Shown answer(const QString &buttonText, const std::function<void()> &show)
     });
     show();
     return shown;
+}
+
+// Enter must not delete: a yes/no question defaults to no; "save the changes?" with cancel
+// keeps the work by default.
+TEST(VelmUtils, EnterAnswersNoToAYesNoQuestion)
+{
+    EXPECT_EQ(answer(QStringLiteral("Нет"), [] { MsgConfirmation(QStringLiteral("Удалить?")); })
+                      .defaultButton,
+              QStringLiteral("Нет"));
+    EXPECT_EQ(answer(QStringLiteral("Отмена"),
+                     [] { MsgConfirmation(QStringLiteral("Сохранить?"), true); })
+                      .defaultButton,
+              QStringLiteral("Да"));
 }
 
 TEST(VelmUtils, MessageBoxesAskAndAnswer)
