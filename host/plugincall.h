@@ -2,6 +2,7 @@
 
 #include <lxerror.h>
 #include <lxnls.h>
+#include <tdm.h>
 
 #include <QString>
 
@@ -30,4 +31,12 @@ void CallPlugin(const QString &pluginName, Call &&call)
     } catch (...) {
         throw LxError(LxTr("Модуль %1 завершил вызов неизвестной ошибкой").arg(pluginName));
     }
+}
+
+// A command runs only for a user who holds its right, whatever enabled the way to it (a menu
+// item, a shortcut, another plug-in).
+inline void RequireRight(const QString &actionName)
+{
+    if (!actionName.isEmpty() && DM && !DM->HasRight(actionName))
+        throw LxError(LxTr("Недостаточно прав для выполнения действия \"%1\"").arg(actionName));
 }

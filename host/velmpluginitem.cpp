@@ -4,6 +4,7 @@
 
 #include <comregistry.h>
 #include <comserver.h>
+#include <ilxparams.h>
 #include <ivelmplugin.h>
 #include <lxerror.h>
 #include <lxlog.h>
@@ -118,6 +119,8 @@ QVariant TVelmPluginItem::Execute(ILxParams *params)
 {
     if (!m_plugin)
         throw LxError(LxTr("Plugin is not connected."));
+    if (params)
+        RequireRight(params->Value(QStringLiteral("Action")).toString());
     QVariant result;
     CallPlugin(m_progId, [&] { result = m_plugin->Execute(params); });
     return result;

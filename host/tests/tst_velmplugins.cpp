@@ -14,6 +14,7 @@
 #include <lxerror.h>
 #include <lxlog.h>
 #include <registry.h>
+#include <tdm.h>
 #include <velmconsts.h>
 
 #include <QAction>
@@ -188,6 +189,10 @@ class TestPluginTest : public PluginRegistryTest
 protected:
     void SetUp() override
     {
+        // Commands run for a logged-in user only; SYSDBA holds every right.
+        ASSERT_NE(DM, nullptr);
+        DM->UserName = "SYSDBA";
+        DM->RightsLoaded = true;
         RegisterServer(VELMOR_TEST_PLUGIN);
         ComRegistry::RegisterClass(
                 "VelmTest.Alias", QUuid::fromString(QString(kTestClassId)), VELMOR_TEST_PLUGIN);
@@ -340,6 +345,35 @@ TEST_F(PluginCommandTest, APluginThatCannotBeCreatedIsReportedAndStaysDisconnect
     EXPECT_TRUE(m_raised.first().contains("missing.so")) << m_raised.first().toStdString();
     EXPECT_TRUE(m_shown.isEmpty());
     EXPECT_FALSE(m_plugins->Item("A")->Connect());
+}
+
+// The right is checked where the command runs: a shortcut or another plug-in reaches the
+// command without the menu item that the rights switched off.
+TEST_F(PluginCommandTest, ACommandWithoutItsRightIsRefusedBeforeThePluginRuns)
+{
+    ASSERT_NE(DM, nullptr);
+    DM->UserName = "IVANOV";
+    DM->AllRights = QStringList{"act", "Echo"};
+    DM->AllowedRights.clear();
+    DM->RightsLoaded = true;
+    m_plugins = update();
+    build(R"(<Action Name="act" Plugin="B"><Params><Param Name="Action" Value="Log"/>
+             <Param Name="Message" Value="ran"/></Params></Action>)");
+    m_actions.value("act")->trigger();
+    ASSERT_EQ(m_raised.size(), 1);
+    EXPECT_TRUE(m_raised.first().contains("Недостаточно прав")) << m_raised.first().toStdString();
+    EXPECT_FALSE(m_plugins->Item("B")->Connect());
+    EXPECT_TRUE(m_log.Lines("ran").isEmpty());
+
+    IVelmPluginItem *item = m_plugins->Item("B");
+    item->SetConnect(true);
+    EXPECT_THROW(execute(item, "Echo", "x"), LxError);
+    EXPECT_NO_THROW(execute(item, "Tag", "t")); // a command no right governs runs
+
+    DM->AllowedRights = QStringList{"Echo", "act"};
+    EXPECT_EQ(execute(item, "Echo", "x"), QVariant("x"));
+    m_actions.value("act")->trigger();
+    EXPECT_EQ(m_log.Lines("ran").size(), 1);
 }
 
 TEST_F(PluginRegistryTest, RegserverAndUnregserverWriteAndRemoveTheRegistration)
