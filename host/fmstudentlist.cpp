@@ -5,6 +5,7 @@
 #include "gridlayout.h"
 #include "menuutils.h"
 #include "selectionfile.h"
+#include "sortorder.h"
 #include "studentgrid.h"
 #include "studentgriddelegate.h"
 #include "studentlistmodel.h"
@@ -14,6 +15,7 @@
 #include <counttransform.h>
 #include <database.h>
 #include <dataset.h>
+#include <error.h>
 #include <fieldutils.h>
 #include <gridutils.h>
 #include <lxerror.h>
@@ -29,6 +31,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDate>
@@ -77,35 +80,13 @@ QString errorText(const std::exception &error)
     return QString::fromLocal8Bit(error.what());
 }
 
-// One sort column of an ORDER BY text: "NAME" or "NAME DESC".
-struct OrderItem
+// What the user is shown of a failed select: the engine's words, not the whole statement (it
+// goes to the log).
+QString userMessage(const std::exception &error)
 {
-    QString field;
-    bool descending = false;
-};
-
-QList<OrderItem> parseOrder(const QString &order)
-{
-    QList<OrderItem> items;
-    for (const QString &part : order.split(u',', Qt::SkipEmptyParts)) {
-        const QStringList words = part.simplified().split(u' ');
-        if (words.isEmpty() || words.first().isEmpty())
-            continue;
-        OrderItem item;
-        item.field = words.first();
-        item.descending = words.size() > 1
-                          && words.at(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
-        items << item;
-    }
-    return items;
-}
-
-QString orderText(const QList<OrderItem> &items)
-{
-    QStringList parts;
-    for (const OrderItem &item : items)
-        parts << (item.descending ? item.field + QStringLiteral(" DESC") : item.field);
-    return parts.join(QStringLiteral(", "));
+    if (const auto *dbError = dynamic_cast<const fb::Error *>(&error))
+        return dbError->engineMessage();
+    return errorText(error);
 }
 
 } // namespace
@@ -117,8 +98,7 @@ TfmStudentList::TfmStudentList(QWidget *parent)
     setObjectName(QStringLiteral("fmStudentList"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_moduleCaption = LxTr("Список");
-    const QString user = DM ? DM->UserName : QString();
-    setWindowTitle(LxTr("Список студентов") + QStringLiteral(" [") + user + QStringLiteral("]"));
+    updateTitle();
     resize(1000, 650);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
@@ -131,6 +111,7 @@ TfmStudentList::TfmStudentList(QWidget *parent)
     buildUserInterface();
     createOwnActions();
     buildPopupMenu();
+    TMenuBuilder::AssignMnemonics(menuBar());
     LoadWindowState(wsFrozeLayout);
     m_creating = true;
     SetStatusDate(QDate::currentDate());
@@ -140,11 +121,11 @@ TfmStudentList::TfmStudentList(QWidget *parent)
     if (databaseReady()) {
         try {
             OpenList(true);
-        } catch (const std::exception &error) {
-            // The window still opens: the user sees the error and the empty register.
-            const QString message = errorText(error);
-            Log(message, elAppException);
-            QTimer::singleShot(0, this, [message] { MsgError(message); });
+        } catch (...) {
+            // A register that cannot be read ends the start: the caller shows the error.
+            m_creating = false;
+            fmStudentList = nullptr;
+            throw;
         }
     }
     m_creating = false;
@@ -208,6 +189,9 @@ void TfmStudentList::buildGrid()
     m_grid->setModel(m_model);
     m_delegate = new TStudentGridDelegate(QLatin1String(kGridKind), this);
     m_grid->setItemDelegate(m_delegate);
+    // Whatever resets the rows (open, delete, refresh, sort), the grid's current row is the data
+    // set's, so the status bar, the commands and the plug-ins name one student.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TfmStudentList::followCurrentRow);
     connect(m_students, &fb::DataSet::afterOpen, this, &TfmStudentList::afterOpen);
     connect(m_students, &fb::DataSet::beforeClose, this, &TfmStudentList::beforeClose);
     connect(m_grid->selectionModel(),
@@ -290,6 +274,10 @@ void TfmStudentList::OpenList(bool rebuild)
     if (m_students->isOpen())
         layout = GridLayout::Save(m_grid);
     m_students->close();
+    m_countResult = -1;
+    // A new field list starts with the default order; the stored one is kept at creation only.
+    if (rebuild && !m_creating)
+        m_order.clear();
 
     const QString fields = StoredFields();
     const QString sql = listSql(fields);
@@ -297,6 +285,20 @@ void TfmStudentList::OpenList(bool rebuild)
                            + QStringLiteral("\r\n@Access%  WHERE (S.ARCHIVE = @@ARCH%0@) "
                                             "and (@@Filter%1=1@)");
     m_students->setRefreshSql(sql + QStringLiteral("\r\nwhere S.STUDENTID = ?STUDENTID"));
+    // The order reaches the select only as names of the list's fields with their directions.
+    QStringList orderFields{QStringLiteral("STUDENTID")};
+    for (const QString &name : fields.split(u','))
+        if (FieldsRep().FN(name.trimmed()))
+            orderFields << name.trimmed();
+    if (const auto order = TSortOrder::Parse(m_order, orderFields)) {
+        m_order = order->Text();
+    } else {
+        Log(QStringLiteral("The register's sort order \"%1\" is not a list of its fields; "
+                           "the default order is used")
+                    .arg(m_order),
+            elWarning);
+        m_order.clear();
+    }
     // Without a stored order the students come by name, as a register is read.
     if (m_order.isEmpty()
         && fields.split(QLatin1Char(',')).contains(QLatin1String("FIO"), Qt::CaseInsensitive))
@@ -326,7 +328,8 @@ void TfmStudentList::OpenList(bool rebuild)
         if (m_order.isEmpty())
             throw;
         // A stored order may name a field that is no longer selected: drop it and go on.
-        MsgError(errorText(error));
+        Log(errorText(error), elAppException);
+        MsgError(userMessage(error));
         m_order.clear();
         m_students->setSelectSql(select);
         m_students->open();
@@ -350,8 +353,18 @@ void TfmStudentList::OpenList(bool rebuild)
         GridLayout::Restore(m_grid, layout);
     }
     showSortMarkers();
-    if (m_model->rowCount() > 0 && !m_grid->currentIndex().isValid())
-        m_grid->setCurrentIndex(m_model->index(0, m_grid->horizontalHeader()->logicalIndexAt(0)));
+    followCurrentRow();
+}
+
+void TfmStudentList::followCurrentRow()
+{
+    if (!m_students || !m_students->isOpen() || m_model->rowCount() == 0)
+        return;
+    const int row = std::clamp(m_students->currentRow(), 0, m_model->rowCount() - 1);
+    if (row != m_students->currentRow())
+        m_students->setCurrentRow(row);
+    if (m_grid->currentIndex().row() != row || !m_grid->currentIndex().isValid())
+        m_grid->SetCurrentRow(row);
 }
 
 void TfmStudentList::afterOpen()
@@ -373,7 +386,8 @@ void TfmStudentList::beforeClose()
 void TfmStudentList::showSortMarkers()
 {
     QList<TGridHeader::SortMarker> markers;
-    for (const OrderItem &item : parseOrder(m_order)) {
+    const TSortOrder order = TSortOrder::Parse(m_order, openFields()).value_or(TSortOrder());
+    for (const TSortOrder::Item &item : order.Items()) {
         const int column = FindGridColumn(m_grid, item.field);
         if (column < 0)
             break;
@@ -386,23 +400,19 @@ void TfmStudentList::SortByColumn(int column, bool add)
 {
     if (!m_students || !m_students->isOpen() || column < 0 || column >= m_students->fieldCount())
         return;
-    const QString field = m_students->fieldName(column);
-    QList<OrderItem> items = parseOrder(m_order);
-    const auto same = [&field](const OrderItem &item) {
-        return item.field.compare(field, Qt::CaseInsensitive) == 0;
-    };
-    const auto found = std::find_if(items.begin(), items.end(), same);
-    if (add) {
-        if (found != items.end())
-            found->descending = !found->descending;
-        else
-            items.append({field, false});
-    } else {
-        const bool descending = found != items.end() && items.size() == 1 && !found->descending;
-        items = {{field, descending}};
-    }
-    m_order = orderText(items);
+    TSortOrder order = TSortOrder::Parse(m_order, openFields()).value_or(TSortOrder());
+    order.SortBy(m_students->fieldName(column), add);
+    m_order = order.Text();
     Refresh();
+}
+
+QStringList TfmStudentList::openFields() const
+{
+    QStringList fields;
+    if (m_students && m_students->isOpen())
+        for (int index = 0; index < m_students->fieldCount(); ++index)
+            fields << m_students->fieldName(index);
+    return fields;
 }
 
 void TfmStudentList::fitColumns()
@@ -437,7 +447,8 @@ void TfmStudentList::Refresh()
         m_grid->clearSelection();
     }
     if (!current.isNull() && LocateStudent(current) && column >= 0)
-        m_grid->setCurrentIndex(m_model->index(m_students->currentRow(), column));
+        m_grid->selectionModel()->setCurrentIndex(m_model->index(m_students->currentRow(), column),
+                                                  QItemSelectionModel::NoUpdate);
     emit Refreshed();
 }
 
@@ -515,8 +526,21 @@ void TfmStudentList::SetStatusDate(const QDate &date)
     }
     if (m_lbStatusDate)
         m_lbStatusDate->setText(date.toString(QLatin1String(VelmDateFormat)));
-    if (!m_creating && !m_lastData)
+    updateTitle();
+    if (!m_creating)
         OpenList(false);
+}
+
+void TfmStudentList::updateTitle()
+{
+    const QString user = DM ? DM->UserName : QString();
+    QString title = LxTr("Список студентов") + QStringLiteral(" [") + user + QStringLiteral("]");
+    if (m_archive)
+        title += QStringLiteral(" — ") + LxTr("архив");
+    if (!m_lastData)
+        title += QStringLiteral(" — ")
+                 + LxTr("история на %1").arg(m_statusDate.toString(QLatin1String(VelmDateFormat)));
+    setWindowTitle(title);
 }
 
 void TfmStudentList::SetLastData(bool lastData)
@@ -524,6 +548,7 @@ void TfmStudentList::SetLastData(bool lastData)
     if (lastData == m_lastData)
         return;
     m_lastData = lastData;
+    updateTitle();
     if (QAction *act = m_actions.value(QStringLiteral("actStudentListLastData")))
         act->setChecked(lastData);
     if (m_dateEdit)
@@ -536,6 +561,7 @@ void TfmStudentList::SetArchive(bool archive)
     if (archive == m_archive)
         return;
     m_archive = archive;
+    updateTitle();
     if (QAction *act = m_actions.value(QStringLiteral("actStudentListArch")))
         act->setChecked(archive);
     OpenList(false);
@@ -661,9 +687,25 @@ void TfmStudentList::changeSelected(const QString &journalText,
     }
 }
 
+QString TfmStudentList::selectionQuestion(const QString &question)
+{
+    const QList<int> rows = GetSelectedRows(m_grid);
+    if (rows.isEmpty())
+        return {};
+    const int fio = m_students->fieldIndex(QStringLiteral("FIO"));
+    if (rows.size() == 1 && fio >= 0)
+        return question + QStringLiteral("\r\n\r\n")
+               + LxTr("Студент: %1").arg(m_students->value(rows.first(), fio).toString());
+    return question + QStringLiteral("\r\n\r\n") + LxTr("Выделено студентов: %1").arg(rows.size());
+}
+
 void TfmStudentList::DeleteSelected()
 {
-    if (IsEmpty() || !ask(LxTr("Вы действительно хотите удалить выделенных студентов?")))
+    if (IsEmpty())
+        return;
+    const QString question
+            = selectionQuestion(LxTr("Вы действительно хотите удалить выделенных студентов?"));
+    if (question.isEmpty() || !ask(question))
         return;
     changeSelected(LxTr("Удаление студентов"), QStringLiteral("-"), [this] {
         m_students->deleteCurrent();
@@ -679,7 +721,8 @@ void TfmStudentList::MoveSelectedToArchive(bool toArchive)
                       ? LxTr("Вы действительно хотите переместить выделенных студентов в архив?")
                       : LxTr("Вы действительно хотите переместить выделенных студентов в основную "
                              "БД?");
-    if (!ask(question))
+    const QString withWho = selectionQuestion(question);
+    if (withWho.isEmpty() || !ask(withWho))
         return;
     m_qrArch->setParam(QStringLiteral("ARCH"), toArchive ? 1 : 0);
     changeSelected(toArchive ? LxTr("Перемещение выделенных студентов в архив")
@@ -883,8 +926,11 @@ void TfmStudentList::saveGeometryToSettings()
     TXMLIniFile settings = props();
     const QString section = QLatin1String(kSection);
     const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-    settings.WriteInteger(section, QStringLiteral("Left"), normal.x());
-    settings.WriteInteger(section, QStringLiteral("Top"), normal.y());
+    // move() places the frame, so the frame's corner is kept, or the window would creep down by
+    // the title bar's height at every start.
+    const QPoint frameOffset = geometry().topLeft() - pos();
+    settings.WriteInteger(section, QStringLiteral("Left"), normal.x() - frameOffset.x());
+    settings.WriteInteger(section, QStringLiteral("Top"), normal.y() - frameOffset.y());
     settings.WriteInteger(section, QStringLiteral("Width"), normal.width());
     settings.WriteInteger(section, QStringLiteral("Height"), normal.height());
     settings.WriteInteger(section, QStringLiteral("WindowState"), isMaximized() ? 2 : 0);
@@ -1218,14 +1264,36 @@ void TfmStudentList::buildStatusBar()
     m_dateEdit->setDisplayFormat(QLatin1String(VelmDateFormat));
     m_dateEdit->setVisible(!m_lastData);
     status->addPermanentWidget(m_dateEdit);
-    connect(m_dateEdit, &QDateEdit::dateChanged, this, [this](const QDate &date) {
-        try {
-            SetStatusDate(date);
-        } catch (const std::exception &error) {
-            MsgError(errorText(error));
-        }
-        m_grid->setFocus();
+    // The date is taken when the user is done with it: Enter, leaving the editor or a day
+    // chosen in the calendar; typing it digit by digit reopens nothing.
+    connect(m_dateEdit, &QDateEdit::editingFinished, this, [this] {
+        applyStatusDate(m_dateEdit->date(), m_dateEdit->hasFocus());
     });
+    if (QCalendarWidget *calendar = m_dateEdit->calendarWidget()) {
+        // The editor turns red for a past date; the calendar keeps the usual colours, or the
+        // red weekend days would vanish on it.
+        calendar->setPalette(QApplication::palette());
+        connect(calendar, &QCalendarWidget::clicked, this, [this](const QDate &date) {
+            applyStatusDate(date, true);
+        });
+        connect(calendar, &QCalendarWidget::activated, this, [this](const QDate &date) {
+            applyStatusDate(date, true);
+        });
+    }
+}
+
+void TfmStudentList::applyStatusDate(const QDate &date, bool focusGrid)
+{
+    if (!date.isValid())
+        return;
+    try {
+        SetStatusDate(date);
+    } catch (const std::exception &error) {
+        Log(errorText(error), elAppException);
+        MsgError(userMessage(error));
+    }
+    if (focusGrid)
+        m_grid->setFocus();
 }
 
 bool TfmStudentList::eventFilter(QObject *watched, QEvent *event)

@@ -144,6 +144,8 @@ private:
                        std::function<void()> handler);
     void buildGrid();
     void fitColumns();
+    // The field names of the open register.
+    QStringList openFields() const;
     TXMLIniFile props() const;
     QString storedValue(const QString &key) const;
     void storeValue(const QString &key, const QString &value);
@@ -151,7 +153,10 @@ private:
     void saveListState();
     QString listSql(const QString &fields) const;
     void askLastData();
+    // Takes the date of the status-date editor; the focus goes back to the grid when asked.
+    void applyStatusDate(const QDate &date, bool focusGrid);
     void afterOpen();
+    void followCurrentRow();
     void beforeClose();
     void showSortMarkers();
     void selectionChanged();
@@ -166,6 +171,11 @@ private:
     void restoreGeometryFromSettings();
     void saveGeometryToSettings();
     bool ask(const QString &question);
+    // The question with the one student's name or the number of students it is about; empty
+    // when there is no student to ask about.
+    QString selectionQuestion(const QString &question);
+    // The caption names the user and, when not the main register now, the mode and the date.
+    void updateTitle();
 
     QDomDocument m_menuDocument; // kept for the window's life: actions refer to it
     QHash<QString, QAction *> m_actions;

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
+#include <QSet>
 #include <QToolBar>
 
 Q_DECLARE_METATYPE(QDomElement)
@@ -137,6 +138,35 @@ QHash<QString, QAction *> TMenuBuilder::Build(const QDomElement &root)
     buildMenu(m_window->menuBar(), menu);
     buildToolbars(toolbars);
     return m_actions;
+}
+
+void TMenuBuilder::AssignMnemonics(QWidget *menu)
+{
+    // Every entry gets Alt and the first letter of its caption no other entry of the same menu
+    // took; a caption that names its own mnemonic keeps it.
+    QSet<QChar> taken;
+    const QList<QAction *> entries = menu->actions();
+    for (QAction *act : entries) {
+        const QString text = act->text();
+        const qsizetype amp = text.indexOf(u'&');
+        if (amp >= 0 && amp + 1 < text.size())
+            taken.insert(text.at(amp + 1).toLower());
+    }
+    for (QAction *act : entries) {
+        if (act->menu())
+            AssignMnemonics(act->menu());
+        const QString text = act->text();
+        if (act->isSeparator() || text.isEmpty() || text.contains(u'&'))
+            continue;
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            const QChar letter = text.at(at).toLower();
+            if (letter.isLetterOrNumber() && !taken.contains(letter)) {
+                taken.insert(letter);
+                act->setText(QString(text).insert(at, u'&'));
+                break;
+            }
+        }
+    }
 }
 
 void TMenuBuilder::buildActions(const QDomElement &actions)
@@ -293,6 +323,8 @@ void TMenuBuilder::RunPluginCommand(const QDomElement &element,
     FillParams(element, *params);
     if (pluginName.isEmpty())
         return;
+    RequireRight(element.attribute(QStringLiteral("Name")));
+    RequireRight(params->Value(QStringLiteral("Action")).toString());
     const auto restoreCursor = waitCursor();
     if (!plugins)
         throw LxError(FormatText(LxTr("Модуль \"%s\" не найден"), {pluginName}));

@@ -44,6 +44,8 @@ public:
     // Raises "Actions not found", "Menu not found" or "Toolbars not found" when the definition
     // lacks that part.
     static void CheckDefinition(const QDomElement &root);
+    // Gives the entries of a menu bar or menu, and of their submenus, Alt mnemonics.
+    static void AssignMnemonics(QWidget *menu);
     // Checks the definition first, so nothing is built from an incomplete one. Returns the
     // actions by name.
     QHash<QString, QAction *> Build(const QDomElement &root);

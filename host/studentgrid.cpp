@@ -2,7 +2,7 @@
 
 #include <gridutils.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -160,6 +160,10 @@ int TStudentGrid::MarkedCount() const
 QItemSelectionModel::SelectionFlags TStudentGrid::selectionCommand(const QModelIndex &index,
                                                                    const QEvent *event) const
 {
+    // A current row set by the program never marks, whatever keys are held at the time (a
+    // Ctrl+click on a title reopens the list while Ctrl is down).
+    if (!event)
+        return QItemSelectionModel::NoUpdate;
     // Moving the current row leaves the marks alone; Ctrl and Shift mark as usual.
     Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
     if (event && (event->type() == QEvent::KeyPress))
@@ -210,6 +214,13 @@ void TStudentGrid::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // The last row of the list, not of the rows read so far.
+    if (event->key() == Qt::Key_End && (modifiers & Qt::ControlModifier)) {
+        if (model() && !FetchAllRows(model(), this)) {
+            event->accept();
+            return;
+        }
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         && modifiers == Qt::NoModifier) {
         emit OpenRequested();
@@ -217,6 +228,58 @@ void TStudentGrid::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void TStudentGrid::SetCurrentRow(int row)
+{
+    if (!model() || row < 0 || row >= model()->rowCount())
+        return;
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() ? current.column() : horizontalHeader()->logicalIndexAt(0);
+    selectionModel()->setCurrentIndex(model()->index(row, std::max(column, 0)),
+                                      QItemSelectionModel::NoUpdate);
+}
+
+int TStudentGrid::FindRow(int column, const QString &text, int from)
+{
+    if (!model() || text.isEmpty() || column < 0)
+        return -1;
+    const auto matches = [&](int row) {
+        return model()->index(row, column).data().toString().startsWith(text, Qt::CaseInsensitive);
+    };
+    const int fetched = model()->rowCount();
+    for (int row = std::max(from, 0); row < fetched; ++row)
+        if (matches(row))
+            return row;
+    // The student may be in the rows not read yet: read them, then look there and from the top.
+    if (model()->canFetchMore({}) && FetchAllRows(model(), this))
+        for (int row = fetched; row < model()->rowCount(); ++row)
+            if (matches(row))
+                return row;
+    for (int row = 0; row < std::min(from, fetched); ++row)
+        if (matches(row))
+            return row;
+    return -1;
+}
+
+void TStudentGrid::keyboardSearch(const QString &search)
+{
+    if (!model() || model()->rowCount() == 0 || search.isEmpty())
+        return;
+    // Letters typed in quick succession make one search text, as in any Qt view.
+    const bool goOn = m_searchTimer.isValid()
+                      && m_searchTimer.elapsed() < QApplication::keyboardInputInterval();
+    m_searchText = goOn ? m_searchText + search : search;
+    m_searchTimer.start();
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() ? current.column() : horizontalHeader()->logicalIndexAt(0);
+    // A new search starts below the current row; a longer text may still match it.
+    const int from = current.isValid() ? current.row() + (goOn ? 0 : 1) : 0;
+    const int row = FindRow(column, m_searchText, from);
+    if (row < 0)
+        return;
+    SetCurrentRow(row);
+    scrollTo(model()->index(row, std::max(column, 0)));
 }
 
 void TStudentGrid::mousePressEvent(QMouseEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QList>
 #include <QPair>
@@ -65,6 +66,12 @@ public:
     void ToggleCurrentMark();
     // Rows marked by the user (not counting the whole-grid selection kind).
     int MarkedCount() const;
+    // Makes the row current in the current column without touching the marks.
+    void SetCurrentRow(int row);
+    // The first row from `from` on whose cell in column starts with text (case-insensitive),
+    // reading the rows not fetched yet when needed and then looking from the top; -1 if none.
+    int FindRow(int column, const QString &text, int from);
+    void keyboardSearch(const QString &search) override;
 
 signals:
     // Enter without modifiers or a double click in the data area.
@@ -92,4 +99,6 @@ private:
     bool m_rowSelection = true;
     bool m_frozeLayout = false;
     int m_mouseDownRow = -1;
+    QString m_searchText;
+    QElapsedTimer m_searchTimer;
 };

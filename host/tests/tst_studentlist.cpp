@@ -10,18 +10,23 @@
 #include <query.h>
 #include <tdm.h>
 #include <transaction.h>
+#include <velmutils.h>
 #include <xmlinifile.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -274,19 +279,6 @@ TEST_F(StudentListTest, TheFieldListAndOrderLastUntilTheNextStart)
 namespace {
 
 // Closes the next message box when it shows and keeps its text.
-void dismissNextMessageBox(QString *text)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, text] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            *text = box->text();
-            box->done(QMessageBox::Ok);
-            timer->deleteLater();
-        }
-    });
-    timer->start(10);
-}
-
 class StudentCommandsTest : public StudentListTest
 {
 protected:
@@ -547,21 +539,150 @@ TEST_F(StudentCommandsTest, LayoutFilesRestoreTheFieldListAndColumns)
     }
 }
 
-TEST_F(StudentCommandsTest, AStoredOrderTheStatementRejectsIsDropped)
+// The stored order comes from the user's settings, the defaults or, before the database
+// refused it, another user's settings: only names of the list's fields with a direction may
+// reach the select, anything else gives the default order (by name) and every student.
+TEST_F(StudentCommandsTest, AStoredOrderThatIsNotAListOfFieldsIsDropped)
 {
-    // The user has no settings of his own yet: the defaults carry the order.
-    QFile defaults(m_options.filePath("DefaultSettings.xml"));
-    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    defaults.write("<?xml version=\"1.0\"?><Props><TfmStudentList><Order>NO_SUCH_FIELD</Order>"
-                   "</TfmStudentList></Props>");
-    defaults.close();
-    QString shown;
-    dismissNextMessageBox(&shown);
-    TfmStudentList *reopened = open();
-    ASSERT_NE(reopened, nullptr);
-    EXPECT_TRUE(reopened->Students()->isOpen());
-    EXPECT_FALSE(shown.isEmpty());
-    EXPECT_TRUE(reopened->Order().isEmpty());
+    m_db.run("insert into STUDENTS (STUDENTID, FIO, OWNER) values (104, 'Абрамов Ян', 'X')");
+    struct Case
+    {
+        const char *stored;
+        const char *used;
+    };
+    const Case cases[] = {
+            {"NO_SUCH_FIELD", "FIO"},
+            {"FIO rows 1", "FIO"},
+            {"FIO desc rows 2 to 3", "FIO"},
+            {"iif((select count(*) from SEC_USERSGROUPS where PASSWD starting 'b') > 0, FIO, "
+             "GROUPNUM)",
+             "FIO"},
+            {"GROUPNUM; delete from STUDENTS", "FIO"},
+            {"(select first 1 UGNAME from SEC_USERSGROUPS)", "FIO"},
+            {"FIO\r\nrows 1", "FIO"},
+            {"3", "FIO"},
+            {"groupnum desc,  COURSE", "GROUPNUM DESC, COURSE"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        // The user has no settings of his own yet: the defaults carry the order.
+        QFile defaults(m_options.filePath("DefaultSettings.xml"));
+        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        defaults.write(QString("<?xml version=\"1.0\"?><Props><TfmStudentList><Order>%1</Order>"
+                               "</TfmStudentList></Props>")
+                               .arg(QString(c.stored).toHtmlEscaped())
+                               .toUtf8());
+        defaults.close();
+        // The order the last run stored in the user's record would win over the defaults.
+        m_db.run("update SEC_USERSGROUPS set SETTINGS = null");
+        TVelmApplication application;
+        TfmStudentList *window = start(application, "SYSDBA", false);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->Students()->isOpen());
+        EXPECT_EQ(window->Order(), c.used);
+        window->Students()->fetchAll();
+        EXPECT_EQ(window->Students()->rowCount(), 4);
+        application.Unprepare();
+    }
+}
+
+TEST_F(StudentCommandsTest, DeletingTwiceTakesTheStudentTheStatusBarNames)
+{
+    TfmStudentList *window = open();
+    ASSERT_NE(window, nullptr);
+    makeCurrent(window, 102); // by name: Иванов 101, Петров 102, Сидоров 103
+    window->DeleteSelected();
+    // The next student is current in the grid, the data set and the status bar alike.
+    EXPECT_EQ(window->Students()->fieldValue("FIO").toString(), "Сидоров Сидор Сидорович");
+    EXPECT_EQ(window->Grid()->currentIndex().row(), window->Students()->currentRow());
+    EXPECT_EQ(GetSelectedList(window->Grid(), "STUDENTID", ","), "103");
+    window->DeleteSelected();
+    EXPECT_EQ(ids(), QStringList{"101"});
+    EXPECT_EQ(journal("Удаление студентов").first, "2 parent rows");
+
+    // Whatever reopens the list, the grid follows the data set's current row.
+    window->SortByColumn(window->Students()->fieldIndex("GROUPNUM"), false);
+    EXPECT_EQ(window->Grid()->currentIndex().row(), window->Students()->currentRow());
+    window->SetArchive(true);
+    EXPECT_TRUE(window->IsEmpty());
+    EXPECT_TRUE(GetSelectedRows(window->Grid()).isEmpty());
+    EXPECT_EQ(window->SelectedCount(), 0);
+}
+
+TEST(SelectedRowsTest, AGridWithoutACurrentRowHasNothingSelected)
+{
+    QStandardItemModel model(3, 1);
+    QTableView grid;
+    grid.setModel(&model);
+    grid.selectionModel()->clearCurrentIndex();
+    EXPECT_TRUE(GetSelectedRows(&grid).isEmpty());
+    EXPECT_EQ(SelectedRowCount(&grid), 0);
+    grid.selectionModel()->setCurrentIndex(model.index(2, 0), QItemSelectionModel::NoUpdate);
+    EXPECT_EQ(GetSelectedRows(&grid), QList<int>{2});
+}
+
+TEST_F(StudentCommandsTest, ACtrlClickOnATitleMarksNoRow)
+{
+    TfmStudentList *window = open();
+    ASSERT_NE(window, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    makeCurrent(window, 102);
+    // Ctrl is down while the title click reopens the list on the current student.
+    QTest::keyPress(window->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
+    window->SortByColumn(window->Students()->fieldIndex("GROUPNUM"), true);
+    window->SortByColumn(window->Students()->fieldIndex("COURSE"), true);
+    QTest::keyRelease(window->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_EQ(window->Grid()->MarkedCount(), 0);
+    EXPECT_EQ(window->Students()->fieldValue("STUDENTID").toLongLong(), 102);
+    EXPECT_EQ(GetSelectedList(window->Grid(), "STUDENTID", ","), "102");
+}
+
+TEST_F(StudentCommandsTest, QuestionsNameTheStudentOrHowMany)
+{
+    TfmStudentList *window = open();
+    ASSERT_NE(window, nullptr);
+    QStringList asked;
+    window->Confirm = [&asked](const QString &question) {
+        asked << question;
+        return false;
+    };
+    makeCurrent(window, 102);
+    window->DeleteSelected();
+    mark(window, {101, 103});
+    window->MoveSelectedToArchive(true);
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[0].startsWith("Вы действительно хотите удалить выделенных студентов?"));
+    EXPECT_TRUE(asked[0].contains("Петров Пётр Петрович"));
+    EXPECT_TRUE(asked[1].contains("в архив?"));
+    EXPECT_TRUE(asked[1].contains("Выделено студентов: 2"));
+    EXPECT_EQ(ids().size(), 3);
+}
+
+TEST_F(StudentCommandsTest, EveryReopeningForgetsTheCountAndANewFieldListTheOrder)
+{
+    TfmStudentList *window = open();
+    ASSERT_NE(window, nullptr);
+    window->CountRecords();
+    EXPECT_EQ(window->CountResult(), 3);
+    window->SetArchive(true);
+    EXPECT_EQ(window->CountResult(), -1);
+    window->SetArchive(false);
+
+    // The date reopens the list whatever the mode.
+    int opened = 0;
+    QObject::connect(window->Students(), &fb::DataSet::afterOpen, [&opened] { ++opened; });
+    window->SetStatusDate(QDate(2020, 9, 1));
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(window->windowTitle().contains("SYSDBA"));
+    window->SetArchive(true);
+    EXPECT_TRUE(window->windowTitle().contains("архив"));
+    window->SetArchive(false);
+
+    window->SortByColumn(window->Students()->fieldIndex("GROUPNUM"), false);
+    EXPECT_EQ(window->Order(), "GROUPNUM");
+    window->OpenList(true);
+    EXPECT_EQ(window->Order(), "FIO");
 }
 
 TEST_F(StudentCommandsTest, TitleClicksSortByOneOrSeveralColumns)
@@ -608,6 +729,61 @@ TEST_F(StudentCommandsTest, AnsweringNoToHistoryKeepsCurrentData)
     lastData->trigger(); // back to current data without a question
     EXPECT_EQ(asked.size(), 2);
     EXPECT_TRUE(window->LastData());
+}
+
+TEST_F(StudentCommandsTest, TheStatusDateIsTakenWhenTheUserIsDoneTypingIt)
+{
+    TfmStudentList *window = open();
+    ASSERT_NE(window, nullptr);
+    window->SetLastData(false);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto *dateEdit = window->findChild<QDateEdit *>("deDate");
+    ASSERT_NE(dateEdit, nullptr);
+    dateEdit->setFocus();
+    int opened = 0;
+    QObject::connect(window->Students(), &fb::DataSet::afterOpen, [&opened] { ++opened; });
+    dateEdit->setSelectedSection(QDateTimeEdit::YearSection);
+    QTest::keyClicks(dateEdit, "2019");
+    EXPECT_EQ(opened, 0);
+    QTest::keyClick(dateEdit, Qt::Key_Return);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(window->StatusDate().year(), 2019);
+    EXPECT_TRUE(window->windowTitle().contains(window->StatusDate().toString("dd.MM.yyyy")));
+}
+
+TEST_F(StudentCommandsTest, SearchAndCtrlEndReachRowsNotReadYet)
+{
+    // More students than the first screen reads, all before the three by name.
+    m_db.run("set term ^;\n"
+             "execute block as declare i integer = 0; begin\n"
+             "  while (i < 300) do begin\n"
+             "    insert into STUDENTS (STUDENTID, FIO, OWNER) values (1000 + :i, "
+             "'Андреев ' || lpad(:i, 3, '0'), 'SYSDBA');\n"
+             "    i = i + 1;\n"
+             "  end\n"
+             "end^\n"
+             "set term ;^");
+    TfmStudentList *window = open();
+    ASSERT_NE(window, nullptr);
+    TStudentGrid *grid = window->Grid();
+    ASSERT_LT(grid->model()->rowCount(), 303);
+    const int fio = window->Students()->fieldIndex("FIO");
+    grid->selectionModel()->setCurrentIndex(grid->model()->index(0, fio),
+                                            QItemSelectionModel::NoUpdate);
+    grid->keyboardSearch("С");
+    grid->keyboardSearch("и");
+    EXPECT_EQ(window->Students()->fieldValue("FIO").toString(), "Сидоров Сидор Сидорович");
+    EXPECT_EQ(grid->currentIndex().row(), 302);
+    EXPECT_EQ(grid->MarkedCount(), 0);
+
+    window->Refresh();
+    grid->selectionModel()->setCurrentIndex(grid->model()->index(0, fio),
+                                            QItemSelectionModel::NoUpdate);
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->model()->rowCount(), 303);
+    EXPECT_EQ(grid->currentIndex().row(), 302);
 }
 
 } // namespace
