@@ -935,6 +935,10 @@ bool Engine::compile(const QString &source, const QString &unitName)
         d_->compileErr.message = QString::fromUtf8(ex.what());
         d_->prog.reset();
         return false;
+    } catch (...) { // a host's unit loader
+        d_->compileErr.message = QStringLiteral("Unknown host error");
+        d_->prog.reset();
+        return false;
     }
 }
 

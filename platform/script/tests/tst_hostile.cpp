@@ -345,6 +345,14 @@ TEST(Budgets, ScriptFilesAreRegularAndOfASaneSize)
     });
     EXPECT_FALSE(e.compile(QStringLiteral("uses 'huge.pas';\nbegin end.")));
     EXPECT_TRUE(e.compileError().message.contains(QStringLiteral("too large")));
+
+    // and a loader that runs out of memory, or fails otherwise, makes a compile error
+    e.setUnitLoader([](const QString &) -> std::optional<QString> { throw std::bad_alloc(); });
+    EXPECT_FALSE(e.compile(QStringLiteral("uses 'a.pas';\nbegin end.")));
+    EXPECT_EQ(e.compileError().message, QStringLiteral("Out of memory"));
+    e.setUnitLoader([](const QString &) -> std::optional<QString> { throw 42; });
+    EXPECT_FALSE(e.compile(QStringLiteral("uses 'a.pas';\nbegin end.")));
+    EXPECT_EQ(e.compileError().message, QStringLiteral("Unknown host error"));
 }
 
 } // namespace
