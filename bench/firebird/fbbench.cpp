@@ -1,9 +1,19 @@
 // Measures the database layer against raw Firebird OO-API loops on the same embedded database:
-// fetching 100,000 rows x 12 columns (DataSet, the item model, and the model's first screen)
-// and inserting 100,000 rows with one prepared statement in one transaction.
+// inserting 100,000 rows with one prepared statement in one transaction, and fetching 100,000
+// rows x 12 columns reading every column (DataSet, the item model, and the model's first screen).
 //
-//     fbbench [rows]
+// Raw and layer runs alternate (raw, layer, raw, layer...) so that a change of load on the
+// machine hits both sides alike. CPU time is the process's (getrusage, every thread: the
+// embedded engine works in this process) and is what the targets compare; wall time is shown
+// beside it. Each insert run fills its own table, so no run pays for another's garbage.
+//
+// Both fetch sides turn every column into the value a program uses (integers, doubles, QDate,
+// QTime, local QDateTime, QString decoded with the connection's character set), so the ratio
+// is the layer's own cost per row.
+//
+//     fbbench [rows] [pairs]
 
+#include <charset.h>
 #include <dataset.h>
 #include <datasetmodel.h>
 #include <query.h>
@@ -15,8 +25,12 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QElapsedTimer>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -26,25 +40,82 @@ using namespace Firebird;
 
 namespace {
 
-const char *createTables
+const char *createTable
         = "create table %1 (ID integer not null primary key, SM smallint, BI bigint, DB double "
           "precision, NM numeric(15,2), DT date, TS timestamp, TM time, CH char(10), V1 "
-          "varchar(40), "
-          "V2 varchar(100), BL boolean)";
+          "varchar(40), V2 varchar(100), BL boolean)";
 const char *insertSql = "insert into %1 values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 const char *namedInsertSql = "insert into %1 values (:ID, :SM, :BI, :DB, :NM, :DT, :TS, :TM, "
                              ":CH, :V1, :V2, :BL)";
 
-double best(int runs, const std::function<void()> &work)
+// ISC_DATE counts days from 17 November 1858 (Julian day 2400001).
+constexpr qint64 iscDateBase = 2400001;
+
+struct Cost
 {
-    double result = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        result = std::min(result, t.nsecsElapsed() / 1e6);
+    double cpuMs = 0;
+    double wallMs = 0;
+};
+
+double cpuNow()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3
+           + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+Cost measure(const std::function<void()> &work)
+{
+    QElapsedTimer wall;
+    const double cpu = cpuNow();
+    wall.start();
+    work();
+    return {cpuNow() - cpu, wall.nsecsElapsed() / 1e6};
+}
+
+struct Series
+{
+    std::vector<Cost> runs;
+    double cpu() const
+    {
+        double sum = 0;
+        for (const Cost &c : runs)
+            sum += c.cpuMs;
+        return sum / double(runs.size());
     }
-    return result;
+    double wall() const
+    {
+        double sum = 0;
+        for (const Cost &c : runs)
+            sum += c.wallMs;
+        return sum / double(runs.size());
+    }
+    double bestCpu() const
+    {
+        double best = 1e18;
+        for (const Cost &c : runs)
+            best = std::min(best, c.cpuMs);
+        return best;
+    }
+};
+
+void report(const char *what, const Series &raw, const char *layerName, const Series &layer,
+            const char *target)
+{
+    std::printf("%-7s raw OO API cpu %8.1f ms wall %8.1f ms | %-7s cpu %8.1f ms wall %8.1f ms\n",
+                what,
+                raw.cpu(),
+                raw.wall(),
+                layerName,
+                layer.cpu(),
+                layer.wall());
+    std::printf("        cpu ratio %.2f (best runs %.2f), wall ratio %.2f%s%s\n",
+                layer.cpu() / raw.cpu(),
+                layer.bestCpu() / raw.bestCpu(),
+                layer.wall() / raw.wall(),
+                target ? "  target: cpu ratio <= " : "",
+                target ? target : "");
 }
 
 void check(CheckStatusWrapper &status)
@@ -78,7 +149,7 @@ void rawInsert(fb::Database &db, const QString &table, int rows)
         *reinterpret_cast<short *>(b + nulls[i]) = 0;
     }
     IUtil *util = master->getUtilInterface();
-    const QByteArray v1 = QString("Иванов Пётр Сергеевич").toLocal8Bit();
+    const QByteArray v1 = db.charset().encode(QStringLiteral("Иванов Пётр Сергеевич"));
     for (int r = 0; r < rows; ++r) {
         *reinterpret_cast<int *>(b + offsets[0]) = r;
         *reinterpret_cast<short *>(b + offsets[1]) = short(r % 1000);
@@ -131,8 +202,61 @@ void layerInsert(fb::Database &db, const QString &table, int rows)
     tr.commit();
 }
 
-// Fetches every row through the OO API: the baseline for DataSet.
-qint64 rawFetch(fb::Database &db, const QString &table)
+// What a program keeps of a fetched row; summed so that no read is optimised away.
+struct Checksum
+{
+    qint64 ints = 0;
+    double reals = 0;
+    qint64 dates = 0;
+    qint64 texts = 0;
+
+    void add(const QVariant &v)
+    {
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+            ints += v.toLongLong();
+            break;
+        case QMetaType::Double:
+            reals += v.toDouble();
+            break;
+        case QMetaType::QDate:
+            dates += v.toDate().toJulianDay();
+            break;
+        case QMetaType::QTime:
+            dates += v.toTime().msecsSinceStartOfDay();
+            break;
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            dates += dt.date().toJulianDay() + dt.time().msecsSinceStartOfDay();
+            break;
+        }
+        case QMetaType::QString:
+            texts += v.toString().size();
+            break;
+        default:
+            break;
+        }
+    }
+    bool operator==(const Checksum &o) const
+    {
+        return ints == o.ints && reals == o.reals && dates == o.dates && texts == o.texts;
+    }
+};
+
+QDate rawDate(const unsigned char *p)
+{
+    return QDate::fromJulianDay(*reinterpret_cast<const ISC_DATE *>(p) + iscDateBase);
+}
+
+QTime rawTime(const unsigned char *p)
+{
+    return QTime::fromMSecsSinceStartOfDay(int(*reinterpret_cast<const ISC_TIME *>(p) / 10));
+}
+
+// Fetches every row through the OO API and reads every column: the baseline for DataSet.
+Checksum rawFetch(fb::Database &db, const QString &table)
 {
     CheckStatusWrapper status(fb_get_master_interface()->getStatus());
     IAttachment *att = db.attachment();
@@ -150,10 +274,45 @@ qint64 rawFetch(fb::Database &db, const QString &table)
     std::vector<unsigned char> buffer(meta->getMessageLength(&status) + 8);
     IResultSet *rs = stmt->openCursor(&status, tra, nullptr, nullptr, meta, 0);
     check(status);
-    const unsigned idOffset = meta->getOffset(&status, 0);
-    qint64 sum = 0;
-    while (rs->fetchNext(&status, buffer.data()) == IStatus::RESULT_OK)
-        sum += *reinterpret_cast<int *>(buffer.data() + idOffset);
+    unsigned o[12], n[12];
+    for (unsigned i = 0; i < 12; ++i) {
+        o[i] = meta->getOffset(&status, i);
+        n[i] = meta->getNullOffset(&status, i);
+    }
+    const fb::Charset &charset = db.charset();
+    const unsigned char *b = buffer.data();
+    auto isNull = [&](int i) { return *reinterpret_cast<const short *>(b + n[i]) != 0; };
+    auto varchar = [&](int i) {
+        return charset.decode(reinterpret_cast<const char *>(b + o[i] + 2),
+                              *reinterpret_cast<const unsigned short *>(b + o[i]));
+    };
+    Checksum sum;
+    while (rs->fetchNext(&status, buffer.data()) == IStatus::RESULT_OK) {
+        if (isNull(0))
+            continue; // never: only the checksum's sake
+        sum.ints += *reinterpret_cast<const int *>(b + o[0]);
+        sum.ints += isNull(1) ? 0 : *reinterpret_cast<const qint16 *>(b + o[1]);
+        sum.ints += isNull(2) ? 0 : *reinterpret_cast<const qint64 *>(b + o[2]);
+        sum.reals += isNull(3) ? 0 : *reinterpret_cast<const double *>(b + o[3]);
+        sum.reals += isNull(4) ? 0 : double(*reinterpret_cast<const qint64 *>(b + o[4])) / 100;
+        sum.dates += isNull(5) ? 0 : rawDate(b + o[5]).toJulianDay();
+        if (!isNull(6)) {
+            const QDateTime ts(rawDate(b + o[6]), rawTime(b + o[6] + sizeof(ISC_DATE)));
+            sum.dates += ts.date().toJulianDay() + ts.time().msecsSinceStartOfDay();
+        }
+        sum.dates += isNull(7) ? 0 : rawTime(b + o[7]).msecsSinceStartOfDay();
+        if (!isNull(8)) {
+            const char *text = reinterpret_cast<const char *>(b + o[8]);
+            qsizetype size = 10;
+            while (size > 0 && text[size - 1] == ' ')
+                --size;
+            sum.texts += charset.decode(text, size).size();
+        }
+        sum.texts += isNull(9) ? 0 : varchar(9).size();
+        sum.texts += isNull(10) ? 0 : varchar(10).size();
+        sum.ints += isNull(11) ? 0 : *reinterpret_cast<const FB_BOOLEAN *>(b + o[11]) != 0;
+    }
+    check(status);
     rs->close(&status);
     meta->release();
     stmt->free(&status);
@@ -162,20 +321,22 @@ qint64 rawFetch(fb::Database &db, const QString &table)
     return sum;
 }
 
-qint64 dataSetFetch(fb::Database &db, const QString &table)
+Checksum dataSetFetch(fb::Database &db, const QString &table)
 {
     fb::Transaction tr(db);
     fb::DataSet ds(tr);
     ds.setSelectSql("select * from " + table);
     ds.open();
     ds.fetchAll();
-    qint64 sum = 0;
+    Checksum sum;
+    const int columns = ds.fieldCount();
     for (int r = 0; r < ds.rowCount(); ++r)
-        sum += ds.value(r, 0).toInt();
+        for (int c = 0; c < columns; ++c)
+            sum.add(ds.value(r, c));
     return sum;
 }
 
-qint64 modelFetch(fb::Database &db, const QString &table)
+Checksum modelFetch(fb::Database &db, const QString &table)
 {
     fb::Transaction tr(db);
     fb::DataSet ds(tr);
@@ -184,9 +345,11 @@ qint64 modelFetch(fb::Database &db, const QString &table)
     fb::DataSetModel model(&ds);
     while (model.canFetchMore())
         model.fetchMore();
-    qint64 sum = 0;
+    Checksum sum;
+    const int columns = model.columnCount();
     for (int r = 0; r < model.rowCount(); ++r)
-        sum += model.data(model.index(r, 0)).toInt();
+        for (int c = 0; c < columns; ++c)
+            sum.add(model.data(model.index(r, c)));
     return sum;
 }
 
@@ -219,32 +382,49 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int pairs = std::max(1, argc > 2 ? std::atoi(argv[2]) : 3);
     fb::TestDatabase db("bench.fdb");
-    db.run(QString(createTables).arg("T_RAW") + ";\n" + QString(createTables).arg("T_LAYER") + ";");
+    QString script;
+    for (int p = 0; p < pairs; ++p)
+        script += QString(createTable).arg(QString("T_RAW_%1").arg(p)) + ";\n"
+                  + QString(createTable).arg(QString("T_LAYER_%1").arg(p)) + ";\n";
+    db.run(script);
 
-    std::printf("rows: %d x 12 columns, embedded database\n", rows);
-    const double rawIns = best(1, [&] { rawInsert(db.database(), "T_RAW", rows); });
-    const double layerIns = best(1, [&] { layerInsert(db.database(), "T_LAYER", rows); });
-    std::printf("insert  raw OO API %8.1f ms | Query %8.1f ms | ratio %.2f (target <= 1.20)\n",
-                rawIns,
-                layerIns,
-                layerIns / rawIns);
+    std::printf("rows: %d x 12 columns, embedded database, %d raw/layer pairs alternating\n",
+                rows,
+                pairs);
+    Series rawIns, layerIns;
+    for (int p = 0; p < pairs; ++p) {
+        rawIns.runs.push_back(
+                measure([&] { rawInsert(db.database(), QString("T_RAW_%1").arg(p), rows); }));
+        layerIns.runs.push_back(
+                measure([&] { layerInsert(db.database(), QString("T_LAYER_%1").arg(p), rows); }));
+    }
+    report("insert", rawIns, "Query", layerIns, "1.15");
 
-    qint64 s1 = 0, s2 = 0, s3 = 0;
-    const double rawFetchMs = best(3, [&] { s1 = rawFetch(db.database(), "T_RAW"); });
-    const double dsFetchMs = best(3, [&] { s2 = dataSetFetch(db.database(), "T_RAW"); });
-    const double modelFetchMs = best(3, [&] { s3 = modelFetch(db.database(), "T_RAW"); });
-    if (s1 != s2 || s1 != s3)
-        std::printf("checksums differ: %lld %lld %lld\n", s1, s2, s3);
-    std::printf("fetch   raw OO API %8.1f ms | DataSet %8.1f ms | ratio %.2f (target <= 1.30)\n",
-                rawFetchMs,
-                dsFetchMs,
-                dsFetchMs / rawFetchMs);
-    std::printf("fetch   raw OO API %8.1f ms | model   %8.1f ms | ratio %.2f\n",
-                rawFetchMs,
-                modelFetchMs,
-                modelFetchMs / rawFetchMs);
-    std::printf("model first screen (open + 40 rows x 12 columns): %.2f ms (target < 50 ms)\n",
-                best(3, [&] { firstScreen(db.database(), "T_RAW"); }));
+    Checksum s1, s2, s3;
+    Series rawRead, dsRead, rawRead2, modelRead;
+    for (int p = 0; p < pairs; ++p) {
+        rawRead.runs.push_back(measure([&] { s1 = rawFetch(db.database(), "T_RAW_0"); }));
+        dsRead.runs.push_back(measure([&] { s2 = dataSetFetch(db.database(), "T_RAW_0"); }));
+    }
+    for (int p = 0; p < pairs; ++p) {
+        rawRead2.runs.push_back(measure([&] { s1 = rawFetch(db.database(), "T_RAW_0"); }));
+        modelRead.runs.push_back(measure([&] { s3 = modelFetch(db.database(), "T_RAW_0"); }));
+    }
+    if (!(s1 == s2) || !(s1 == s3))
+        std::printf("checksums differ: raw %lld/%g/%lld/%lld, DataSet %lld/%g/%lld/%lld, "
+                    "model %lld/%g/%lld/%lld\n",
+                    s1.ints, s1.reals, s1.dates, s1.texts,
+                    s2.ints, s2.reals, s2.dates, s2.texts,
+                    s3.ints, s3.reals, s3.dates, s3.texts);
+    report("fetch", rawRead, "DataSet", dsRead, "1.15");
+    report("fetch", rawRead2, "model", modelRead, nullptr);
+
+    double screen = 1e18;
+    for (int p = 0; p < pairs; ++p)
+        screen = std::min(screen, firstScreen(db.database(), "T_RAW_0"));
+    std::printf("model first screen (open + 40 rows x 12 columns): %.2f ms wall (target < 50 ms)\n",
+                screen);
     return 0;
 }

@@ -363,18 +363,20 @@ ScriptError EngineImpl::toError(ScriptException &ex)
     return err;
 }
 
+void EngineImpl::stepLimitReached()
+{
+    // past the budget: the finally blocks on the way out get a few more statements
+    if (!stepsExceeded) {
+        stepsExceeded = true;
+        stepCap = steps + 10000;
+    }
+    throw TerminateSignal{};
+}
+
 void EngineImpl::onStmt(const Pos &p)
 {
     if (terminateReq)
         throw TerminateSignal{};
-    if (stepCap > 0 && ++steps > stepCap) {
-        // past the budget: the finally blocks on the way out get a few more statements
-        if (!stepsExceeded) {
-            stepsExceeded = true;
-            stepCap = steps + 10000;
-        }
-        throw TerminateSignal{};
-    }
     if (lineCb) {
         SourcePos sp = toSource(p);
         hostBoundary(this, [&] { lineCb(sp); });

@@ -86,6 +86,15 @@ public:
     [[noreturn]] void raise(const QString &cls, const QString &msg);
     Value materialize(ScriptException &ex);
     ScriptError toError(ScriptException &ex);
+    // Before each statement while slow is set: the step count inline, the rest out of line.
+    void beforeStmt(const Pos &p)
+    {
+        if (stepCap > 0 && ++steps > stepCap)
+            stepLimitReached();
+        if (terminateReq || lineCb)
+            onStmt(p);
+    }
+    [[noreturn]] void stepLimitReached();
     void onStmt(const Pos &p);
 
     // Raises EStackOverflow before the interpreter's own recursion exhausts the C++ stack.

@@ -12,7 +12,7 @@ inline Flow runStmt(Ctx &c, const Stmt *s)
 {
     c.e->cur = &s->pos;
     if (c.e->slow)
-        c.e->onStmt(s->pos);
+        c.e->beforeStmt(s->pos);
     return s->exec(c);
 }
 
@@ -724,7 +724,7 @@ struct RepeatStmt : Stmt
     {
         for (;;) {
             if (c.e->slow)
-                c.e->onStmt(pos);
+                c.e->beforeStmt(pos);
             Flow f = body->exec(c);
             if (f == Flow::Break)
                 break;
