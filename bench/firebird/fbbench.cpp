@@ -100,7 +100,10 @@ struct Series
     }
 };
 
-void report(const char *what, const Series &raw, const char *layerName, const Series &layer,
+void report(const char *what,
+            const Series &raw,
+            const char *layerName,
+            const Series &layer,
             const char *target)
 {
     std::printf("%-7s raw OO API cpu %8.1f ms wall %8.1f ms | %-7s cpu %8.1f ms wall %8.1f ms\n",
@@ -415,9 +418,18 @@ int main(int argc, char **argv)
     if (!(s1 == s2) || !(s1 == s3))
         std::printf("checksums differ: raw %lld/%g/%lld/%lld, DataSet %lld/%g/%lld/%lld, "
                     "model %lld/%g/%lld/%lld\n",
-                    s1.ints, s1.reals, s1.dates, s1.texts,
-                    s2.ints, s2.reals, s2.dates, s2.texts,
-                    s3.ints, s3.reals, s3.dates, s3.texts);
+                    s1.ints,
+                    s1.reals,
+                    s1.dates,
+                    s1.texts,
+                    s2.ints,
+                    s2.reals,
+                    s2.dates,
+                    s2.texts,
+                    s3.ints,
+                    s3.reals,
+                    s3.dates,
+                    s3.texts);
     report("fetch", rawRead, "DataSet", dsRead, "1.15");
     report("fetch", rawRead2, "model", modelRead, nullptr);
 
