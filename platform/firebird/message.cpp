@@ -62,8 +62,18 @@ qint64 unscaled(const QVariant &value, int scale)
     return qint64(std::llround(value.toDouble() * double(powersOf10[-scale])));
 }
 
+// ISC_DATE counts days from 17 November 1858, Julian day 2400001; ISC_TIME counts
+// ten-thousandths of a second from midnight. Both calendars are the proleptic Gregorian one,
+// so dates convert by arithmetic alone, with no look-up in the time-zone database per row.
+constexpr qint64 iscDateBase = 2400001;
+constexpr qint64 iscDateMin = 1721426 - iscDateBase; // 0001-01-01
+constexpr qint64 iscDateMax = 5373484 - iscDateBase; // 9999-12-31
+constexpr int iscTimeFractionsPerMs = 10;
+
 QDate decodeDate(ISC_DATE date)
 {
+    if (date >= iscDateMin && date <= iscDateMax)
+        return QDate::fromJulianDay(date + iscDateBase);
     unsigned y, m, d;
     Database::util()->decodeDate(date, &y, &m, &d);
     return QDate(int(y), int(m), int(d));
@@ -71,19 +81,23 @@ QDate decodeDate(ISC_DATE date)
 
 QTime decodeTime(ISC_TIME time)
 {
-    unsigned h, m, s, fractions;
-    Database::util()->decodeTime(time, &h, &m, &s, &fractions);
-    return QTime(int(h), int(m), int(s), int(fractions / 10));
+    return QTime::fromMSecsSinceStartOfDay(int(time / iscTimeFractionsPerMs));
 }
 
 ISC_DATE encodeDate(const QDate &date)
 {
+    const qint64 day = date.toJulianDay() - iscDateBase;
+    if (date.isValid() && day >= iscDateMin && day <= iscDateMax)
+        return ISC_DATE(day);
+    // Out of the engine's range: the engine's own arithmetic, as it always was.
     return Database::util()->encodeDate(
             unsigned(date.year()), unsigned(date.month()), unsigned(date.day()));
 }
 
 ISC_TIME encodeTime(const QTime &time)
 {
+    if (time.isValid())
+        return ISC_TIME(time.msecsSinceStartOfDay()) * iscTimeFractionsPerMs;
     return Database::util()->encodeTime(unsigned(time.hour()),
                                         unsigned(time.minute()),
                                         unsigned(time.second()),
@@ -271,6 +285,22 @@ void Message::writeBlob(Database &db, ITransaction *tra, void *blobId, const QBy
     }
 }
 
+void Message::writeText(unsigned char *buffer, const FieldInfo &f, const QByteArray &bytes)
+{
+    *reinterpret_cast<short *>(buffer + f.nullOffset) = 0;
+    unsigned char *p = buffer + f.offset;
+    // Longer values are given a wider column before they get here (see Query), so the engine
+    // reports the truncation itself.
+    const size_t size = std::min<size_t>(size_t(bytes.size()), f.length);
+    if (f.type == SQL_TEXT) {
+        std::memcpy(p, bytes.constData(), size);
+        std::memset(p + size, ' ', f.length - size);
+    } else {
+        *reinterpret_cast<unsigned short *>(p) = static_cast<unsigned short>(size);
+        std::memcpy(p + 2, bytes.constData(), size);
+    }
+}
+
 void Message::write(unsigned char *buffer,
                     const FieldInfo &f,
                     const QVariant &value,
@@ -286,22 +316,10 @@ void Message::write(unsigned char *buffer,
     *nullFlag = 0;
     unsigned char *p = buffer + f.offset;
     switch (f.type) {
-    case SQL_TEXT: {
-        // Longer values are given a wider column before they get here (see Query), so the
-        // engine reports the truncation itself.
-        const QByteArray bytes = bytesOf(value, charset);
-        const size_t size = std::min<size_t>(size_t(bytes.size()), f.length);
-        std::memcpy(p, bytes.constData(), size);
-        std::memset(p + size, ' ', f.length - size);
+    case SQL_TEXT:
+    case SQL_VARYING:
+        writeText(buffer, f, bytesOf(value, charset));
         break;
-    }
-    case SQL_VARYING: {
-        const QByteArray bytes = bytesOf(value, charset);
-        const size_t size = std::min<size_t>(size_t(bytes.size()), f.length);
-        *reinterpret_cast<unsigned short *>(p) = static_cast<unsigned short>(size);
-        std::memcpy(p + 2, bytes.constData(), size);
-        break;
-    }
     case SQL_SHORT:
         *reinterpret_cast<qint16 *>(p) = qint16(unscaled(value, f.scale));
         break;
@@ -325,12 +343,21 @@ void Message::write(unsigned char *buffer,
         *reinterpret_cast<ISC_TIME *>(p) = encodeTime(value.toTime());
         break;
     case SQL_TIMESTAMP: {
-        const QDateTime dt = value.typeId() == QMetaType::QDate
-                                     ? QDateTime(value.toDate(), QTime(0, 0))
-                                     : value.toDateTime();
+        // The wall-clock date and time as the value holds them; a date alone is its
+        // midnight.
         auto *ts = reinterpret_cast<ISC_TIMESTAMP *>(p);
-        ts->timestamp_date = encodeDate(dt.date());
-        ts->timestamp_time = encodeTime(dt.time());
+        if (value.typeId() == QMetaType::QDate) {
+            ts->timestamp_date = encodeDate(*static_cast<const QDate *>(value.constData()));
+            ts->timestamp_time = 0;
+        } else if (value.typeId() == QMetaType::QDateTime) {
+            const auto &dt = *static_cast<const QDateTime *>(value.constData());
+            ts->timestamp_date = encodeDate(dt.date());
+            ts->timestamp_time = encodeTime(dt.time());
+        } else {
+            const QDateTime dt = value.toDateTime();
+            ts->timestamp_date = encodeDate(dt.date());
+            ts->timestamp_time = encodeTime(dt.time());
+        }
         break;
     }
     case SQL_BOOLEAN:

@@ -82,6 +82,9 @@ public:
                       Database &db,
                       Firebird::ITransaction *tra);
 
+    // Writes bytes already in the column's character set into a CHAR or VARCHAR column.
+    static void writeText(unsigned char *buffer, const FieldInfo &f, const QByteArray &bytes);
+
     static QByteArray readBlob(Database &db, Firebird::ITransaction *tra, const void *blobId);
     static void
     writeBlob(Database &db, Firebird::ITransaction *tra, void *blobId, const QByteArray &data);

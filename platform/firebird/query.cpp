@@ -12,6 +12,8 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include <algorithm>
+
 using namespace Firebird;
 
 namespace fb {
@@ -77,7 +79,8 @@ void Query::setParamCheck(bool on)
 
 void Query::parse()
 {
-    m_paramIndex.clear();
+    m_paramSlots.clear();
+    m_nextSlot = 0;
     if (m_paramCheck && !SqlText::isProceduralDdl(m_sql)) {
         SqlText::Params parsed = SqlText::parseParams(m_sql);
         m_engineSql = parsed.sql;
@@ -86,9 +89,17 @@ void Query::parse()
         m_engineSql = m_sql;
         m_paramNames.clear();
     }
-    for (int i = 0; i < m_paramNames.size(); ++i)
-        if (!m_paramNames[i].isEmpty())
-            m_paramIndex[m_paramNames[i]].push_back(i);
+    for (int i = 0; i < m_paramNames.size(); ++i) {
+        const QString &name = m_paramNames[i];
+        if (name.isEmpty())
+            continue;
+        auto slot = std::find_if(m_paramSlots.begin(), m_paramSlots.end(), [&](const ParamSlot &s) {
+            return s.name == name;
+        });
+        if (slot == m_paramSlots.end())
+            slot = m_paramSlots.insert(m_paramSlots.end(), ParamSlot{name, {}});
+        slot->indices.push_back(i);
+    }
     m_values.assign(size_t(m_paramNames.size()), QVariant());
 }
 
@@ -156,18 +167,44 @@ void Query::unprepare()
     m_hasRow = false;
 }
 
-bool Query::hasParam(const QString &name) const
+int Query::paramSlot(QAnyStringView name) const
 {
-    return m_paramIndex.contains(name.toUpper());
+    const size_t count = m_paramSlots.size();
+    for (size_t n = 0; n < count; ++n) {
+        const size_t slot = (m_nextSlot + n) % count;
+        if (QAnyStringView::compare(name, m_paramSlots[slot].name, Qt::CaseInsensitive) == 0) {
+            m_nextSlot = slot + 1 < count ? slot + 1 : 0;
+            return int(slot);
+        }
+    }
+    return -1;
 }
 
-void Query::setParam(const QString &name, const QVariant &value)
+const std::vector<int> &Query::paramIndices(QAnyStringView name) const
 {
-    const auto it = m_paramIndex.constFind(name.toUpper());
-    if (it == m_paramIndex.constEnd())
-        throw UsageError(LxTr("Параметр %1 не найден").arg(name));
-    for (int index : *it)
+    const int slot = paramSlot(name);
+    if (slot < 0)
+        throw UsageError(LxTr("Параметр %1 не найден").arg(name.toString()));
+    return m_paramSlots[size_t(slot)].indices;
+}
+
+bool Query::hasParam(QAnyStringView name) const
+{
+    return paramSlot(name) >= 0;
+}
+
+void Query::setParam(QAnyStringView name, const QVariant &value)
+{
+    for (int index : paramIndices(name))
         m_values[size_t(index)] = value;
+}
+
+void Query::setParam(QAnyStringView name, QVariant &&value)
+{
+    const std::vector<int> &indices = paramIndices(name);
+    for (size_t i = 0; i + 1 < indices.size(); ++i)
+        m_values[size_t(indices[i])] = value;
+    m_values[size_t(indices.back())] = std::move(value);
 }
 
 void Query::setParam(int index, const QVariant &value)
@@ -177,12 +214,16 @@ void Query::setParam(int index, const QVariant &value)
     m_values[size_t(index)] = value;
 }
 
-QVariant Query::param(const QString &name) const
+void Query::setParam(int index, QVariant &&value)
 {
-    const auto it = m_paramIndex.constFind(name.toUpper());
-    if (it == m_paramIndex.constEnd())
-        throw UsageError(LxTr("Параметр %1 не найден").arg(name));
-    return m_values[size_t(it->front())];
+    if (index < 0 || index >= int(m_values.size()))
+        throw UsageError(LxTr("Параметр с номером %1 не найден").arg(index));
+    m_values[size_t(index)] = std::move(value);
+}
+
+QVariant Query::param(QAnyStringView name) const
+{
+    return m_values[size_t(paramIndices(name).front())];
 }
 
 void Query::clearParams()
@@ -262,7 +303,9 @@ void Query::bind()
         if (!needsText)
             m_encoded[i].clear();
         else if (v.typeId() == QMetaType::QByteArray)
-            m_encoded[i] = v.toByteArray();
+            m_encoded[i] = *static_cast<const QByteArray *>(v.constData());
+        else if (v.typeId() == QMetaType::QString)
+            m_encoded[i] = charset.encode(*static_cast<const QString *>(v.constData()));
         else
             m_encoded[i] = charset.encode(v.toString());
     }
@@ -272,9 +315,10 @@ void Query::bind()
     ITransaction *tra = m_transaction->raw();
     for (size_t i = 0; i < m_values.size(); ++i) {
         const FieldInfo &f = m_in.field(int(i));
-        const bool encoded = !m_encoded[i].isNull() && f.isText();
-        Message::write(
-                buffer, f, encoded ? QVariant(m_encoded[i]) : m_values[i], charset, *m_db, tra);
+        if (!m_encoded[i].isNull() && f.isText())
+            Message::writeText(buffer, f, m_encoded[i]);
+        else
+            Message::write(buffer, f, m_values[i], charset, *m_db, tra);
     }
 }
 
@@ -286,13 +330,15 @@ void Query::execute()
     m_transaction->touch();
     bind();
     SqlMonitor::executed(m_sql, m_paramNames, m_values);
-    Status status;
+    CheckStatusWrapper &status = m_fetchStatus->wrapper;
+    status.init();
+    const auto failed = [&] { return (status.getState() & IStatus::STATE_ERRORS) != 0; };
     ITransaction *tra = m_transaction->raw();
     if (isSelect()) {
         IResultSet *cursor = m_statement->openCursor(
                 &status, tra, m_in.metadata(), m_in.buffer(), m_out.metadata(), 0);
-        if (status.failed())
-            m_db->raise(status.raw, m_sql);
+        if (failed())
+            m_db->raise(m_fetchStatus->raw, m_sql);
         m_cursor = cursor;
         return;
     }
@@ -303,8 +349,8 @@ void Query::execute()
                          m_in.buffer(),
                          returning ? m_out.metadata() : nullptr,
                          returning ? m_out.buffer() : nullptr);
-    if (status.failed())
-        m_db->raise(status.raw, m_sql);
+    if (failed())
+        m_db->raise(m_fetchStatus->raw, m_sql);
     m_hasRow = returning;
 }
 

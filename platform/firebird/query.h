@@ -3,6 +3,7 @@
 #include "fb_global.h"
 #include "message.h"
 
+#include <QAnyStringView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -50,11 +51,15 @@ public:
 
     int paramCount() const { return int(m_paramNames.size()); }
     QString paramName(int index) const { return m_paramNames.value(index); }
-    bool hasParam(const QString &name) const;
+    // Names are case-insensitive; they are resolved once, when the text is set, so setting a
+    // parameter by name in a loop costs a comparison, not a conversion.
+    bool hasParam(QAnyStringView name) const;
     // Sets every occurrence of the named parameter; throws UsageError for an unknown name.
-    void setParam(const QString &name, const QVariant &value);
+    void setParam(QAnyStringView name, const QVariant &value);
+    void setParam(QAnyStringView name, QVariant &&value);
     void setParam(int index, const QVariant &value);
-    QVariant param(const QString &name) const;
+    void setParam(int index, QVariant &&value);
+    QVariant param(QAnyStringView name) const;
     // Every parameter null.
     void clearParams();
 
@@ -99,6 +104,9 @@ private:
     bool inputLayoutFits() const;
     void rebuildInput();
     void parse();
+    // The slot of a parameter name, -1 when there is none.
+    int paramSlot(QAnyStringView name) const;
+    const std::vector<int> &paramIndices(QAnyStringView name) const;
 
     Database *m_db;
     Transaction *m_transaction;
@@ -106,11 +114,19 @@ private:
     QString m_engineSql;
     bool m_paramCheck = true;
     QStringList m_paramNames;
-    QHash<QString, std::vector<int>> m_paramIndex;
+    struct ParamSlot
+    {
+        QString name; // upper case
+        std::vector<int> indices;
+    };
+    std::vector<ParamSlot> m_paramSlots;
+    // Where the next name is looked for first: loops set parameters in the same order.
+    mutable size_t m_nextSlot = 0;
     std::vector<QVariant> m_values;
 
     struct FetchStatus;
-    std::unique_ptr<FetchStatus> m_fetchStatus; // reused by next(): no allocation per row
+    // Reused by execute() and next(): no allocation per row.
+    std::unique_ptr<FetchStatus> m_fetchStatus;
     Firebird::IStatement *m_statement = nullptr;
     Firebird::IResultSet *m_cursor = nullptr;
     unsigned m_type = 0;
