@@ -1,11 +1,11 @@
 #include "installer.h"
 
 #include "databasefile.h"
+#include "schemascripts.h"
 
 #include <database.h>
 #include <error.h>
 #include <query.h>
-#include <scriptrunner.h>
 #include <transaction.h>
 
 #include <lxerror.h>
@@ -103,6 +103,10 @@ void Installer::run()
     }
     // Everything that can be checked before a database exists is checked first.
     scriptFiles(m_options.scriptsDir);
+    if (m_options.upgrade) {
+        upgrade();
+        return;
+    }
     allRights(QDir(m_options.optionsDir).filePath(u"rights.xml"_s));
     if (isServerName(m_options.database))
         runOnServer();
@@ -143,6 +147,24 @@ void Installer::runEmbedded()
         throw LxError(u"Cannot move the new database to %1: %2"_s.arg(target, reason));
     }
     m_options.database = target;
+}
+
+void Installer::upgrade()
+{
+    if (!isServerName(m_options.database)) {
+        m_options.database = QFileInfo(m_options.database).absoluteFilePath();
+        if (!QFileInfo::exists(m_options.database))
+            throw LxError(u"The database %1 does not exist"_s.arg(m_options.database));
+    }
+    fb::Database database;
+    database.setParams({m_options.database, m_options.userName, m_options.password, {}});
+    database.connect();
+    if (isServerName(m_options.database) && isIncomplete(database))
+        throw LxError(u"The database %1 is the incomplete work of an interrupted run; "
+                      "create it again"_s.arg(m_options.database));
+    report(u"Upgrading %1"_s.arg(m_options.database));
+    SchemaScripts::upgrade(database, scriptFiles(m_options.scriptsDir), m_report);
+    database.disconnect();
 }
 
 bool Installer::isIncomplete(fb::Database &database)
@@ -235,13 +257,10 @@ void Installer::build(fb::Database &database)
 
 void Installer::runScripts(fb::Database &database)
 {
+    SchemaScripts::createTable(database);
     for (const QString &file : scriptFiles(m_options.scriptsDir)) {
         report(u"Running %1"_s.arg(QFileInfo(file).fileName()));
-        fb::Transaction transaction(database);
-        fb::ScriptRunner runner(transaction);
-        runner.runFile(file);
-        if (transaction.isActive())
-            transaction.commit();
+        SchemaScripts::apply(database, file);
     }
 }
 

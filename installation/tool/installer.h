@@ -24,6 +24,8 @@ struct InstallOptions
     // the administrator's first settings.
     QString optionsDir;
     bool replace = false;
+    // Bring an existing database up to date instead of creating one.
+    bool upgrade = false;
     int pageSize = 8192;
     DemoGenerator::Settings demo;
     // A registry file to write for this database; nothing is written when empty.
@@ -41,7 +43,8 @@ struct InstallOptions
 // under a temporary name beside the target and renamed into place only when complete, so an
 // existing file that is being replaced stays intact until then. A server database carries a
 // mark until it is complete; when a run is killed, the next run drops the marked database
-// and builds it again.
+// and builds it again. An upgrade applies the scripts an existing database has not run yet
+// (SchemaScripts).
 class Installer
 {
 public:
@@ -68,6 +71,7 @@ public:
 
 private:
     void runEmbedded();
+    void upgrade();
     void runOnServer();
     // Drops an existing server database when --replace allows it or when it is the
     // incomplete work of an interrupted run; refuses any other.

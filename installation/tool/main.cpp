@@ -1,7 +1,9 @@
 // velmor-install: creates a Velmor database from the schema scripts, with the administrator,
-// optional demo students and the registry of a personal installation.
+// optional demo students and the registry of a personal installation, or brings an existing
+// database up to date (--upgrade).
 
 #include "installer.h"
+#include "schemascripts.h"
 
 #include <lxerror.h>
 
@@ -16,7 +18,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
+// ChangedScript: the upgrade refused a database whose applied script was changed since.
+enum ExitCode { Success = 0, Failure = 1, UsageError = 2, ChangedScriptRefused = 3 };
 
 void print(const QString &text)
 {
@@ -41,6 +44,9 @@ Arguments parse(const QCoreApplication &application)
                                  u"A file path (embedded engine) or host:path on a server."_s);
     const QString appDir = QCoreApplication::applicationDirPath();
     const QCommandLineOption replace(u"replace"_s, u"Overwrite an existing database."_s);
+    const QCommandLineOption upgrade(u"upgrade"_s,
+                                     u"Apply to an existing database the scripts it has not "
+                                     "run yet."_s);
     const QCommandLineOption user(
             u"user"_s, u"Administrator's name (SYSDBA)."_s, u"name"_s, u"SYSDBA"_s);
     const QCommandLineOption password(u"password"_s,
@@ -78,6 +84,7 @@ Arguments parse(const QCoreApplication &application)
     const QCommandLineOption version(
             u"version"_s, u"Version to register (5.0.0.0)."_s, u"text"_s, u"5.0.0.0"_s);
     parser.addOptions({replace,
+                       upgrade,
                        user,
                        password,
                        scripts,
@@ -108,6 +115,7 @@ Arguments parse(const QCoreApplication &application)
     }
     o.database = positional.front();
     o.replace = parser.isSet(replace);
+    o.upgrade = parser.isSet(upgrade);
     o.userName = parser.value(user).toUpper();
     o.password = parser.value(password);
     o.scriptsDir = parser.value(scripts);
@@ -140,6 +148,9 @@ int main(int argc, char *argv[])
     });
     try {
         installer.run();
+    } catch (const SchemaScripts::ChangedScript &error) {
+        print(u"velmor-install: %1\n"_s.arg(error.message()));
+        return ChangedScriptRefused;
     } catch (const LxError &error) {
         print(u"velmor-install: %1\n"_s.arg(error.message()));
         return Failure;
