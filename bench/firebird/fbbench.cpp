@@ -31,6 +31,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -131,75 +132,183 @@ void check(CheckStatusWrapper &status)
     }
 }
 
-// Inserts rows through the OO API directly: the baseline for Query.
-void rawInsert(fb::Database &db, const QString &table, int rows)
+// One row to insert as a program holds it.
+struct InputRow
 {
-    IMaster *master = fb_get_master_interface();
-    CheckStatusWrapper status(master->getStatus());
-    IAttachment *att = db.attachment();
-    ITransaction *tra = att->startTransaction(&status, 0, nullptr);
-    check(status);
-    const QByteArray sql = QString(insertSql).arg(table).toUtf8();
-    IStatement *stmt = att->prepare(&status, tra, 0, sql.constData(), 3, 0);
-    check(status);
-    IMessageMetadata *meta = stmt->getInputMetadata(&status);
-    std::vector<unsigned char> buffer(meta->getMessageLength(&status) + 8);
-    unsigned char *b = buffer.data();
-    unsigned offsets[12], nulls[12];
-    for (unsigned i = 0; i < 12; ++i) {
-        offsets[i] = meta->getOffset(&status, i);
-        nulls[i] = meta->getNullOffset(&status, i);
-        *reinterpret_cast<short *>(b + nulls[i]) = 0;
-    }
-    IUtil *util = master->getUtilInterface();
-    const QByteArray v1 = db.charset().encode(QStringLiteral("Иванов Пётр Сергеевич"));
-    for (int r = 0; r < rows; ++r) {
-        *reinterpret_cast<int *>(b + offsets[0]) = r;
-        *reinterpret_cast<short *>(b + offsets[1]) = short(r % 1000);
-        *reinterpret_cast<qint64 *>(b + offsets[2]) = qint64(r) * 1000003;
-        *reinterpret_cast<double *>(b + offsets[3]) = r / 7.0;
-        *reinterpret_cast<qint64 *>(b + offsets[4]) = qint64(r) * 100 + 25;
-        *reinterpret_cast<ISC_DATE *>(b + offsets[5])
-                = util->encodeDate(2020, 1 + r % 12, 1 + r % 28);
-        auto *ts = reinterpret_cast<ISC_TIMESTAMP *>(b + offsets[6]);
-        ts->timestamp_date = util->encodeDate(2021, 3, 4);
-        ts->timestamp_time = util->encodeTime(r % 24, r % 60, 5, 0);
-        *reinterpret_cast<ISC_TIME *>(b + offsets[7]) = util->encodeTime(10, 11, 12, 0);
-        std::memset(b + offsets[8], ' ', 10);
-        std::memcpy(b + offsets[8], "ABC", 3);
-        const QByteArray v2 = QByteArray::number(r);
-        *reinterpret_cast<unsigned short *>(b + offsets[9]) = ushort(v1.size());
-        std::memcpy(b + offsets[9] + 2, v1.constData(), size_t(v1.size()));
-        *reinterpret_cast<unsigned short *>(b + offsets[10]) = ushort(v2.size());
-        std::memcpy(b + offsets[10] + 2, v2.constData(), size_t(v2.size()));
-        *reinterpret_cast<FB_BOOLEAN *>(b + offsets[11]) = r % 2 ? FB_TRUE : FB_FALSE;
-        stmt->execute(&status, tra, meta, b, nullptr, nullptr);
-        check(status);
-    }
-    meta->release();
-    stmt->free(&status);
-    tra->commit(&status);
-    check(status);
+    int id;
+    short sm;
+    qint64 bi;
+    double db;
+    double nm;
+    QDate dt;
+    QDateTime ts;
+    QTime tm;
+    QString ch;
+    QString v1;
+    QString v2;
+    bool bl;
+};
+
+std::vector<InputRow> inputRows(int rows)
+{
+    std::vector<InputRow> result;
+    result.reserve(size_t(rows));
+    const QString v1 = QStringLiteral("Иванов Пётр Сергеевич");
+    for (int r = 0; r < rows; ++r)
+        result.push_back({r,
+                          short(r % 1000),
+                          qint64(r) * 1000003,
+                          r / 7.0,
+                          r + 0.25,
+                          QDate(2020, 1 + r % 12, 1 + r % 28),
+                          QDateTime(QDate(2021, 3, 4), QTime(r % 24, r % 60, 5)),
+                          QTime(10, 11, 12),
+                          QStringLiteral("ABC"),
+                          v1,
+                          QString::number(r),
+                          r % 2 == 1});
+    return result;
 }
 
-void layerInsert(fb::Database &db, const QString &table, int rows)
+// The prepared insert of a raw loop: statement, input layout and buffer.
+struct RawInsert
+{
+    IMaster *master = fb_get_master_interface();
+    CheckStatusWrapper status{master->getStatus()};
+    IUtil *util = master->getUtilInterface();
+    ITransaction *tra = nullptr;
+    IStatement *stmt = nullptr;
+    IMessageMetadata *meta = nullptr;
+    std::vector<unsigned char> buffer;
+    unsigned o[12] = {};
+
+    RawInsert(fb::Database &db, const QString &table)
+    {
+        IAttachment *att = db.attachment();
+        tra = att->startTransaction(&status, 0, nullptr);
+        check(status);
+        const QByteArray sql = QString(insertSql).arg(table).toUtf8();
+        stmt = att->prepare(&status, tra, 0, sql.constData(), 3, 0);
+        check(status);
+        meta = stmt->getInputMetadata(&status);
+        buffer.assign(meta->getMessageLength(&status) + 8, 0);
+        for (unsigned i = 0; i < 12; ++i) {
+            o[i] = meta->getOffset(&status, i);
+            *reinterpret_cast<short *>(buffer.data() + meta->getNullOffset(&status, i)) = 0;
+        }
+    }
+    void execute()
+    {
+        stmt->execute(&status, tra, meta, buffer.data(), nullptr, nullptr);
+        check(status);
+    }
+    void commit()
+    {
+        meta->release();
+        stmt->free(&status);
+        tra->commit(&status);
+        check(status);
+    }
+    void varchar(int i, const QByteArray &bytes)
+    {
+        unsigned char *p = buffer.data() + o[i];
+        *reinterpret_cast<unsigned short *>(p) = ushort(bytes.size());
+        std::memcpy(p + 2, bytes.constData(), size_t(bytes.size()));
+    }
+    void chars(int i, const QByteArray &bytes, int length)
+    {
+        unsigned char *p = buffer.data() + o[i];
+        std::memset(p, ' ', size_t(length));
+        std::memcpy(p, bytes.constData(), size_t(std::min<qsizetype>(bytes.size(), length)));
+    }
+    template<typename T>
+    T &at(int i)
+    {
+        return *reinterpret_cast<T *>(buffer.data() + o[i]);
+    }
+};
+
+// Inserts rows through the OO API computing each value from the row number: the lowest cost
+// of the engine's own work, for reference.
+void rawInsertFromNumbers(fb::Database &db, const QString &table, int rows)
+{
+    RawInsert ins(db, table);
+    IUtil *util = ins.util;
+    const QByteArray v1 = db.charset().encode(QStringLiteral("Иванов Пётр Сергеевич"));
+    for (int r = 0; r < rows; ++r) {
+        ins.at<int>(0) = r;
+        ins.at<short>(1) = short(r % 1000);
+        ins.at<qint64>(2) = qint64(r) * 1000003;
+        ins.at<double>(3) = r / 7.0;
+        ins.at<qint64>(4) = qint64(r) * 100 + 25;
+        ins.at<ISC_DATE>(5) = util->encodeDate(2020, 1 + r % 12, 1 + r % 28);
+        auto &ts = ins.at<ISC_TIMESTAMP>(6);
+        ts.timestamp_date = util->encodeDate(2021, 3, 4);
+        ts.timestamp_time = util->encodeTime(r % 24, r % 60, 5, 0);
+        ins.at<ISC_TIME>(7) = util->encodeTime(10, 11, 12, 0);
+        ins.chars(8, "ABC", 10);
+        ins.varchar(9, v1);
+        ins.varchar(10, QByteArray::number(r));
+        ins.at<FB_BOOLEAN>(11) = r % 2 ? FB_TRUE : FB_FALSE;
+        ins.execute();
+    }
+    ins.commit();
+}
+
+// Inserts the rows a program holds through the OO API: every value converted by hand (texts
+// with the connection's character set, dates and times through the engine's IUtil). The
+// baseline for Query, which is given the same rows.
+void rawInsert(fb::Database &db, const QString &table, const std::vector<InputRow> &rows)
+{
+    RawInsert ins(db, table);
+    IUtil *util = ins.util;
+    const fb::Charset &charset = db.charset();
+    auto date = [&](const QDate &d) {
+        return util->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day()));
+    };
+    auto time = [&](const QTime &t) {
+        return util->encodeTime(unsigned(t.hour()),
+                                unsigned(t.minute()),
+                                unsigned(t.second()),
+                                unsigned(t.msec()) * 10);
+    };
+    for (const InputRow &row : rows) {
+        ins.at<int>(0) = row.id;
+        ins.at<short>(1) = row.sm;
+        ins.at<qint64>(2) = row.bi;
+        ins.at<double>(3) = row.db;
+        ins.at<qint64>(4) = std::llround(row.nm * 100);
+        ins.at<ISC_DATE>(5) = date(row.dt);
+        auto &ts = ins.at<ISC_TIMESTAMP>(6);
+        ts.timestamp_date = date(row.ts.date());
+        ts.timestamp_time = time(row.ts.time());
+        ins.at<ISC_TIME>(7) = time(row.tm);
+        ins.chars(8, charset.encode(row.ch), 10);
+        ins.varchar(9, charset.encode(row.v1));
+        ins.varchar(10, charset.encode(row.v2));
+        ins.at<FB_BOOLEAN>(11) = row.bl ? FB_TRUE : FB_FALSE;
+        ins.execute();
+    }
+    ins.commit();
+}
+
+void layerInsert(fb::Database &db, const QString &table, const std::vector<InputRow> &rows)
 {
     fb::Transaction tr(db);
     fb::Query q(tr, QString(namedInsertSql).arg(table));
-    const QString v1 = QStringLiteral("Иванов Пётр Сергеевич");
-    for (int r = 0; r < rows; ++r) {
-        q.setParam("ID", r);
-        q.setParam("SM", r % 1000);
-        q.setParam("BI", qint64(r) * 1000003);
-        q.setParam("DB", r / 7.0);
-        q.setParam("NM", r + 0.25);
-        q.setParam("DT", QDate(2020, 1 + r % 12, 1 + r % 28));
-        q.setParam("TS", QDateTime(QDate(2021, 3, 4), QTime(r % 24, r % 60, 5)));
-        q.setParam("TM", QTime(10, 11, 12));
-        q.setParam("CH", QStringLiteral("ABC"));
-        q.setParam("V1", v1);
-        q.setParam("V2", QString::number(r));
-        q.setParam("BL", r % 2 == 1);
+    for (const InputRow &row : rows) {
+        q.setParam("ID", row.id);
+        q.setParam("SM", row.sm);
+        q.setParam("BI", row.bi);
+        q.setParam("DB", row.db);
+        q.setParam("NM", row.nm);
+        q.setParam("DT", row.dt);
+        q.setParam("TS", row.ts);
+        q.setParam("TM", row.tm);
+        q.setParam("CH", row.ch);
+        q.setParam("V1", row.v1);
+        q.setParam("V2", row.v2);
+        q.setParam("BL", row.bl);
         q.execute();
     }
     tr.commit();
@@ -389,21 +498,29 @@ int main(int argc, char **argv)
     fb::TestDatabase db("bench.fdb");
     QString script;
     for (int p = 0; p < pairs; ++p)
-        script += QString(createTable).arg(QString("T_RAW_%1").arg(p)) + ";\n"
-                  + QString(createTable).arg(QString("T_LAYER_%1").arg(p)) + ";\n";
+        for (const char *name : {"T_NUMBERS_%1", "T_RAW_%1", "T_LAYER_%1"})
+            script += QString(createTable).arg(QString(name).arg(p)) + ";\n";
     db.run(script);
 
     std::printf("rows: %d x 12 columns, embedded database, %d raw/layer pairs alternating\n",
                 rows,
                 pairs);
-    Series rawIns, layerIns;
+    const std::vector<InputRow> input = inputRows(rows);
+    Series rawNumbers, rawIns, layerIns;
     for (int p = 0; p < pairs; ++p) {
-        rawIns.runs.push_back(
-                measure([&] { rawInsert(db.database(), QString("T_RAW_%1").arg(p), rows); }));
+        const QString suffix = QString::number(p);
+        rawNumbers.runs.push_back(
+                measure([&] { rawInsertFromNumbers(db.database(), "T_NUMBERS_" + suffix, rows); }));
+        rawIns.runs.push_back(measure([&] { rawInsert(db.database(), "T_RAW_" + suffix, input); }));
         layerIns.runs.push_back(
-                measure([&] { layerInsert(db.database(), QString("T_LAYER_%1").arg(p), rows); }));
+                measure([&] { layerInsert(db.database(), "T_LAYER_" + suffix, input); }));
     }
     report("insert", rawIns, "Query", layerIns, "1.15");
+    std::printf("        (raw loop computing the values from the row number: cpu %.1f ms, "
+                "wall %.1f ms; Query's cpu ratio to it %.2f)\n",
+                rawNumbers.cpu(),
+                rawNumbers.wall(),
+                layerIns.cpu() / rawNumbers.cpu());
 
     Checksum s1, s2, s3;
     Series rawRead, dsRead, rawRead2, modelRead;
