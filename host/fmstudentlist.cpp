@@ -518,11 +518,12 @@ void TfmStudentList::SetStatusDate(const QDate &date)
     if (m_dateEdit) {
         const QSignalBlocker blocker(m_dateEdit);
         m_dateEdit->setDate(date);
-        QPalette colours = m_dateEdit->palette();
-        colours.setColor(QPalette::Base,
-                         date == QDate::currentDate() ? palette().color(QPalette::Base)
-                                                      : QColor(255, 0, 0));
-        m_dateEdit->setPalette(colours);
+        // Only the editor turns red: a palette would reach the calendar too, whose red weekend
+        // days would vanish on it.
+        m_dateEdit->setStyleSheet(date == QDate::currentDate()
+                                          ? QString()
+                                          : QStringLiteral("QDateEdit { background-color: "
+                                                           "rgb(255, 0, 0); }"));
     }
     if (m_lbStatusDate)
         m_lbStatusDate->setText(date.toString(QLatin1String(VelmDateFormat)));
@@ -1270,9 +1271,6 @@ void TfmStudentList::buildStatusBar()
         applyStatusDate(m_dateEdit->date(), m_dateEdit->hasFocus());
     });
     if (QCalendarWidget *calendar = m_dateEdit->calendarWidget()) {
-        // The editor turns red for a past date; the calendar keeps the usual colours, or the
-        // red weekend days would vanish on it.
-        calendar->setPalette(QApplication::palette());
         connect(calendar, &QCalendarWidget::clicked, this, [this](const QDate &date) {
             applyStatusDate(date, true);
         });
