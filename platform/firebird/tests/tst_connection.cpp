@@ -222,3 +222,101 @@ TEST_F(QueryTest, MessagesPassThroughTheTranslator)
     }
     fb::Error::setTranslator(nullptr);
 }
+
+TEST_F(QueryTest, DatesAndTimesAgreeWithTheEnginesCalendar)
+{
+    // The engine's range ends, its day zero and the days around leap days and the Gregorian
+    // reform: what a parameter stores is what the engine's own literal means, and it reads
+    // back unchanged.
+    const QStringList days = {"0001-01-01",
+                              "1582-10-15",
+                              "1858-11-16",
+                              "1858-11-17",
+                              "1858-11-18",
+                              "1900-02-28",
+                              "1900-03-01",
+                              "2000-02-29",
+                              "2024-02-29",
+                              "2024-12-31",
+                              "9999-12-31"};
+    fb::Transaction tr(db.database());
+    fb::Query ins(tr, "insert into T (ID, DT, TS, TM) values (?ID, ?DT, ?TS, ?TM)");
+    fb::Query engine(tr,
+                     "select count(*) from T where ID = ?ID and DT = cast(?D as date) "
+                     "and TS = cast(?S as timestamp) and TM = cast(?M as time)");
+    fb::Query sel(tr, "select DT, TS, TM from T where ID = ?ID");
+    for (int i = 0; i < days.size(); ++i) {
+        SCOPED_TRACE(days[i].toStdString());
+        const QDate date = QDate::fromString(days[i], Qt::ISODate);
+        const QTime time(i % 24, 59 - i, 58, 999 - i);
+        ins.setParam("ID", i);
+        ins.setParam("DT", date);
+        ins.setParam("TS", QDateTime(date, time));
+        ins.setParam("TM", time);
+        ins.execute();
+        const QString literalTime = time.toString("HH:mm:ss.zzz");
+        engine.setParam("ID", i);
+        engine.setParam("D", days[i]);
+        engine.setParam("S", days[i] + ' ' + literalTime);
+        engine.setParam("M", literalTime);
+        engine.execute();
+        ASSERT_TRUE(engine.next());
+        EXPECT_EQ(engine.value(0).toInt(), 1);
+        engine.close();
+        sel.setParam("ID", i);
+        sel.execute();
+        ASSERT_TRUE(sel.next());
+        EXPECT_EQ(sel.value("DT").toDate(), date);
+        EXPECT_EQ(sel.value("TS").toDateTime(), QDateTime(date, time));
+        EXPECT_EQ(sel.value("TM").toTime(), time);
+        sel.close();
+    }
+    // A date given for a timestamp is its midnight; a date-time keeps the date and time it
+    // shows whatever its zone; the engine's ten-thousandths are cut to milliseconds.
+    fb::Query::run(tr,
+                   "insert into T (ID, TS, TM) values (100, :TS, time '10:11:12.3456')",
+                   {{"TS", QDate(2024, 3, 31)}});
+    fb::Query::run(tr,
+                   "insert into T (ID, TS) values (101, :TS)",
+                   {{"TS", QDateTime(QDate(2024, 3, 31), QTime(2, 30), Qt::UTC)}});
+    EXPECT_EQ(fb::Query::scalar(tr, "select TS from T where ID = 100").toDateTime(),
+              QDateTime(QDate(2024, 3, 31), QTime(0, 0)));
+    EXPECT_EQ(fb::Query::scalar(tr, "select TM from T where ID = 100").toTime(),
+              QTime(10, 11, 12, 345));
+    EXPECT_EQ(fb::Query::scalar(tr,
+                                "select count(*) from T where ID = 101 "
+                                "and TS = timestamp '2024-03-31 02:30:00'")
+                      .toInt(),
+              1);
+}
+
+TEST_F(QueryTest, ParameterNamesInAnyCaseAndOrder)
+{
+    fb::Transaction tr(db.database());
+    fb::Query ins(tr, "insert into T (ID, SM, BI, VC) values (:ID, ?Sm, :ID + 1000, ?vc)");
+    EXPECT_EQ(ins.paramCount(), 4);
+    EXPECT_TRUE(ins.hasParam("sm"));
+    EXPECT_TRUE(ins.hasParam(QLatin1String("Vc")));
+    EXPECT_FALSE(ins.hasParam("S"));
+    EXPECT_FALSE(ins.hasParam("SMX"));
+    // Set in the statement's order, then in others, with a miss in between.
+    const QList<QStringList> orders = {
+            {"ID", "SM", "VC"}, {"vc", "id", "Sm"}, {"sM", "Vc", "iD"}, {"ID", "ID", "VC", "SM"}};
+    for (int row = 0; row < orders.size(); ++row) {
+        for (const QString &name : orders[row])
+            ins.setParam(name, name.toUpper() == "VC" ? QVariant(QString::number(row)) : row + 1);
+        EXPECT_THROW(ins.setParam(u"NONE", 1), fb::UsageError);
+        EXPECT_EQ(ins.param("id").toInt(), row + 1);
+        ins.execute();
+    }
+    fb::Query sel(tr, "select ID, SM, BI, VC from T order by ID");
+    sel.execute();
+    for (int row = 0; row < orders.size(); ++row) {
+        ASSERT_TRUE(sel.next());
+        EXPECT_EQ(sel.value("ID").toInt(), row + 1);
+        EXPECT_EQ(sel.value("SM").toInt(), row + 1);
+        EXPECT_EQ(sel.value("BI").toLongLong(), row + 1001);
+        EXPECT_EQ(sel.value("VC").toString(), QString::number(row));
+    }
+    EXPECT_FALSE(sel.next());
+}
