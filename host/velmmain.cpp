@@ -157,6 +157,8 @@ Start prepareRun(TVelmApplication &application, const TCommandLine &commandLine)
     LxApplication::CloseOnTerminationSignals();
     if (!loggedIn)
         return DM->LoginCancelled || terminated() ? Start::End : Start::Failed;
+    if (!CheckSchema())
+        return Start::Failed;
     if (terminated() || !CheckVersion(!commandLine.Upd()) || terminated())
         return Start::End;
     if (!commandLine.NoSplash())

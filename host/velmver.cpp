@@ -4,6 +4,7 @@
 #include "textformat.h"
 #include "velminit.h"
 
+#include <database.h>
 #include <lxerror.h>
 #include <lxlog.h>
 #include <lxnls.h>
@@ -201,6 +202,48 @@ bool TVersionCheck::startUpdater()
         return false;
     }
     return true;
+}
+
+QStringList NeededSchemaScripts()
+{
+    return QStringLiteral(VELMOR_SCHEMA_SCRIPTS).split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+QString OutdatedSchemaMessage(fb::Transaction &transaction,
+                              const QStringList &needed,
+                              const QString &databaseName)
+{
+    transaction.ensureStarted();
+    QStringList missing = needed;
+    const bool recorded = fb::Query::scalar(transaction,
+                                            QStringLiteral("select count(*) from RDB$RELATIONS "
+                                                           "where RDB$RELATION_NAME = "
+                                                           "'SCHEMA_SCRIPTS'"))
+                                  .toInt()
+                          > 0;
+    if (recorded) {
+        fb::Query scripts(transaction, QStringLiteral("select NAME from SCHEMA_SCRIPTS"));
+        scripts.execute();
+        while (scripts.next())
+            missing.removeAll(scripts.value(0).toString().trimmed());
+    }
+    if (missing.isEmpty())
+        return {};
+    Log(QStringLiteral("The database lacks the schema scripts ") + missing.join(QLatin1Char(' ')),
+        elError);
+    return FormatText(LxTr("База данных создана более ранней версией программы. Обновите её "
+                           "командой: velmor-install --upgrade %s"),
+                      {databaseName});
+}
+
+bool CheckSchema()
+{
+    const QString message = OutdatedSchemaMessage(
+            *DM->Tran, NeededSchemaScripts(), DM->DB->params().databaseName);
+    if (message.isEmpty())
+        return true;
+    MsgError(message);
+    return false;
 }
 
 bool CheckVersion(bool askBeforeUpdate)

@@ -72,3 +72,14 @@ private:
 
 // The check of a normal start on the data module's connection and login.
 bool CheckVersion(bool askBeforeUpdate);
+
+// The schema scripts (installation/sql) this program was built with.
+QStringList NeededSchemaScripts();
+// The message that stops a start on a database that has not recorded every needed script in
+// SCHEMA_SCRIPTS (or has no such table, being older still); empty when the database is
+// up to date. It names the upgrade command for the database.
+QString OutdatedSchemaMessage(fb::Transaction &transaction,
+                              const QStringList &needed,
+                              const QString &databaseName);
+// The check of a normal start: false, after the message, on an outdated database.
+bool CheckSchema();

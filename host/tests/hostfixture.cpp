@@ -1,7 +1,7 @@
 #include "hostfixture.h"
 
 #include <registry.h>
-#include <scriptrunner.h>
+#include <schemascripts.h>
 #include <velmconsts.h>
 
 #include <QDir>
@@ -52,14 +52,12 @@ QString TestRegistry::Get(const QString &name) const
 
 SchemaDatabase::SchemaDatabase()
 {
+    // Recorded as the installation records them, so the program's start accepts the database.
     const QDir scripts(QStringLiteral(VELMOR_SOURCE_DIR "/installation/sql"));
-    fb::Transaction transaction(database());
-    fb::ScriptRunner runner(transaction);
+    SchemaScripts::createTable(database());
     for (const QString &file :
          scripts.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-        runner.runFile(scripts.filePath(file));
-    if (transaction.isActive())
-        transaction.commit();
+        SchemaScripts::apply(database(), scripts.filePath(file));
 }
 
 QString WriteRecordingProgram(const QString &dir, const QString &name)

@@ -27,7 +27,8 @@ private:
     QByteArray m_previousConfig;
 };
 
-// A new embedded database holding the installation's schema (its SQL scripts in name order).
+// A new embedded database holding the installation's schema (its SQL scripts in name order,
+// recorded in SCHEMA_SCRIPTS as the installation records them).
 class SchemaDatabase : public fb::TestDatabase
 {
 public:

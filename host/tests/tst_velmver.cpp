@@ -246,4 +246,39 @@ TEST_F(VersionCheckTest, AThreePartVersionCountsEveryRowAsNewer)
     expectHandOver();
 }
 
+// The start is refused on a database that lacks a script this program was built with, and on
+// one made before the database recorded its scripts.
+TEST(SchemaCheck, AnOlderDatabaseIsRefusedWithTheUpgradeCommand)
+{
+    const QStringList shipped = QDir(QStringLiteral(VELMOR_SOURCE_DIR "/installation/sql"))
+                                        .entryList({"*.sql"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(NeededSchemaScripts(), shipped);
+
+    SchemaDatabase db;
+    const QString expected = "База данных создана более ранней версией программы. Обновите её "
+                             "командой: velmor-install --upgrade "
+                             + db.path();
+    struct Case
+    {
+        const char *what;
+        const char *change; // run before the check
+        bool refused;
+    };
+    const Case cases[] = {
+            {"every script recorded", nullptr, false},
+            {"the newest script missing",
+             "delete from SCHEMA_SCRIPTS where NAME = (select max(NAME) from SCHEMA_SCRIPTS)",
+             true},
+            {"no record of the scripts", "drop table SCHEMA_SCRIPTS", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.change)
+            db.run(c.change);
+        fb::Transaction transaction(db.database());
+        EXPECT_EQ(OutdatedSchemaMessage(transaction, NeededSchemaScripts(), db.path()),
+                  c.refused ? expected : QString());
+    }
+}
+
 } // namespace

@@ -115,6 +115,7 @@ TEST_F(OperatorTest, LoginRightsJournalAndUpdatesRunAsOperator)
              "UPD_BUILD > ?CurBuild order by UPD_BUILD"_s,
              {{u"CurBuild"_s, 1}}},
             {"new key", u"select ID from SP_GEN_UID"_s, {}},
+            {"schema scripts at the start", u"select NAME from SCHEMA_SCRIPTS"_s, {}},
     };
     for (const ClientStatement &s : statements) {
         SCOPED_TRACE(s.what);
