@@ -114,6 +114,10 @@ void report(const char *what,
                 layerName,
                 layer.cpu(),
                 layer.wall());
+    std::printf("        cpu per run:");
+    for (size_t i = 0; i < raw.runs.size(); ++i)
+        std::printf(" %.0f/%.0f", raw.runs[i].cpuMs, layer.runs[i].cpuMs);
+    std::printf(" ms (raw/layer)\n");
     std::printf("        cpu ratio %.2f (best runs %.2f), wall ratio %.2f%s%s\n",
                 layer.cpu() / raw.cpu(),
                 layer.bestCpu() / raw.bestCpu(),
