@@ -796,8 +796,9 @@ Value Concat::eval(Ctx &c) const
         c.e->raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
     if (a.t == VType::String && a.p && a.p->refs == 1) {
         // a temporary: append in place
-        MemoryMeter::charge(a.p->charged, 2 * size_t(y.size()));
-        static_cast<StrBox *>(a.p)->s.append(y);
+        auto *box = static_cast<StrBox *>(a.p);
+        box->reserveFor(x.size() + y.size());
+        box->s.append(y);
         return a;
     }
     return Value(x + y);
@@ -805,10 +806,21 @@ Value Concat::eval(Ctx &c) const
 
 Flow AppendStr::exec(Ctx &c) const
 {
-    QString y;
-    for (Expr *part : parts) {
-        Value add = part->eval(c);
-        y += add.t == VType::String ? add.str() : add.toString();
+    // The parts are evaluated before the variable is looked at: a part may read or change it.
+    const size_t n = parts.size();
+    Value inlineVals[4];
+    std::unique_ptr<Value[]> heapVals;
+    Value *vals = inlineVals;
+    if (n > std::size(inlineVals)) {
+        heapVals.reset(new Value[n]);
+        vals = heapVals.get();
+    }
+    qsizetype add = 0;
+    for (size_t i = 0; i < n; ++i) {
+        vals[i] = parts[i]->eval(c);
+        if (vals[i].t != VType::String)
+            vals[i] = Value(vals[i].toString());
+        add += vals[i].str().size();
     }
     Keep k;
     Value *p = lhs->ref(c, k);
@@ -816,15 +828,26 @@ Flow AppendStr::exec(Ctx &c) const
         c.e->raise(QStringLiteral("EInvalidOp"), QStringLiteral("Variable expected"));
     if (p->t != VType::String)
         *p = Value(p->toString());
-    if (p->str().size() + y.size() > c.e->limits.maxStringLength)
+    const qsizetype total = p->str().size() + add;
+    if (total > c.e->limits.maxStringLength)
         c.e->raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
-    if (y.isEmpty())
+    if (add == 0)
         return Flow::Normal;
     if (p->p && p->p->refs == 1) {
-        MemoryMeter::charge(p->p->charged, 2 * size_t(y.size()));
-        static_cast<StrBox *>(p->p)->s.append(y);
-    } else
-        *p = Value(p->str() + y);
+        auto *box = static_cast<StrBox *>(p->p);
+        box->reserveFor(total);
+        for (size_t i = 0; i < n; ++i)
+            box->s.append(vals[i].str());
+        return Flow::Normal;
+    }
+    // shared or empty: the variable gets a string of its own
+    MemoryMeter::require(stringCharge(total));
+    QString s;
+    s.reserve(total);
+    s.append(p->str());
+    for (size_t i = 0; i < n; ++i)
+        s.append(vals[i].str());
+    *p = Value(s);
     return Flow::Normal;
 }
 

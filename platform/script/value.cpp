@@ -105,12 +105,31 @@ Value::Value(const QString &s)
         p = nullptr;
         return;
     }
-    const size_t bytes = stringCharge(s.size());
+    // what the string holds: its room beyond the length counts too
+    const size_t bytes = stringCharge(std::max(s.size(), s.capacity()));
     Meter &m = meter;
     fits(m, bytes);
     p = new StrBox(s);
     p->charged = uint32_t(std::min<size_t>(bytes, UINT32_MAX));
     m.used += p->charged;
+}
+
+void StrBox::reserveFor(qsizetype total)
+{
+    QString::DataPointer &d = s.data_ptr();
+    if (!d.needsDetach() && total <= d.constAllocatedCapacity() - d.freeSpaceAtBegin())
+        return;
+    Meter &m = meter;
+    qsizetype room = std::max(total, 2 * s.size());
+    size_t bytes = stringCharge(room);
+    const uint64_t left = m.used < m.ceiling ? uint64_t(m.ceiling - m.used) : 0;
+    if (room > total && bytes > charged && bytes - charged > left) {
+        room = total;
+        bytes = stringCharge(room);
+    }
+    if (bytes > charged)
+        MemoryMeter::charge(charged, bytes - charged);
+    s.reserve(room);
 }
 
 Value::Value(const char *s)

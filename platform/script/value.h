@@ -230,6 +230,10 @@ struct VELMSCRIPT_EXPORT StrBox : HeapBox
     explicit StrBox(QString v)
         : s(std::move(v))
     {}
+    // Makes room for total characters before an append to a string no one else holds. The room
+    // doubles, so appending piece by piece costs linear time; what the string holds beyond its
+    // charge is charged first (only the room asked for, when doubling would not fit the budget).
+    void reserveFor(qsizetype total);
 };
 
 // The handle of an object: survives the object, so every access can tell a freed one.

@@ -167,6 +167,11 @@ const RunCase runCases[] = {
          Status::Error,
          "EOutOfMemory",
          ""},
+        {"StringAppendedInPlace",
+         "var s: string;\nbegin while True do s := s + StringOfChar('q', 100000) + '.'; end.",
+         Status::Error,
+         "EOutOfMemory",
+         ""},
         {"StringListGrows",
          "var L: TStringList; i: Integer;\nbegin\n  L := TStringList.Create;\n"
          "  i := 0;\n  while True do begin L.Add(StringOfChar('y', 1000) + IntToStr(i)); "
@@ -274,6 +279,32 @@ TEST(Budgets, MemoryIsGivenBackAndTheEngineRunsAgain)
         EXPECT_EQ(e.runtimeError().exceptionClass, QStringLiteral("EOutOfMemory"));
         EXPECT_EQ(e.runMain(), Status::Error); // the same ending again: the budget is whole
         EXPECT_EQ(e.runtimeError().exceptionClass, QStringLiteral("EOutOfMemory"));
+    }
+    EXPECT_EQ(MemoryMeter::used(), before);
+}
+
+// A string appended to in place holds more room than its length: the room is what is charged.
+TEST(Budgets, StringsGrownInPlaceAreChargedForTheirRoom)
+{
+    const int64_t before = MemoryMeter::used();
+    {
+        Engine e;
+        QString out;
+        e.setOutput([&](const QString &s) { out += s; });
+        e.addFunction(QStringLiteral("function ChargedForRoom(const S: string): Boolean"),
+                      [](Args &a) {
+                          if (a[0].t != VType::String || !a[0].p)
+                              return Value(true);
+                          auto *b = static_cast<StrBox *>(a[0].p);
+                          return Value(b->charged >= stringCharge(b->s.capacity()));
+                      });
+        ASSERT_TRUE(e.compile(QStringLiteral("var s: string; i, bad: Integer;\n"
+                                             "begin\n  bad := 0;\n  for i := 1 to 20000 do begin\n"
+                                             "    s := s + IntToStr(i) + ',';\n"
+                                             "    if not ChargedForRoom(s) then Inc(bad);\n  end;\n"
+                                             "  WriteLn(Length(s), ' ', bad);\nend.")));
+        EXPECT_EQ(e.runMain(), Status::Ok) << e.runtimeError().message.toStdString();
+        EXPECT_EQ(out, QStringLiteral("108894 0\n"));
     }
     EXPECT_EQ(MemoryMeter::used(), before);
 }
