@@ -9,6 +9,8 @@
 #include <QDomElement>
 #include <QRegularExpression>
 
+#include <optional>
+
 struct TLxFields::Select
 {
     const TLxField *field = nullptr;
@@ -50,6 +52,39 @@ void checkIdentifier(const QDomElement &element,
 QString upper(const QString &name)
 {
     return name.trimmed().toUpper();
+}
+
+// A lookup join "left join TABLE ALIAS on CONDITION" whose expression reads only that alias,
+// taken apart so that the lookup can be made a subquery of the select list.
+struct LookupJoin
+{
+    QString table;
+    QString alias;
+    QString condition;
+};
+
+std::optional<LookupJoin> lookupJoin(const QString &join, const QString &expr)
+{
+    static const QRegularExpression pattern(
+            QStringLiteral("^left\\s+(?:outer\\s+)?join\\s+([A-Za-z_][A-Za-z0-9_$]*)\\s+"
+                           "([A-Za-z_][A-Za-z0-9_$]*)\\s+on\\s+(.+)$"),
+            QRegularExpression::CaseInsensitiveOption
+                    | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = pattern.match(join);
+    if (!match.hasMatch()
+        || match.captured(2).compare(QLatin1String("on"), Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    LookupJoin result{match.captured(1), match.captured(2), match.captured(3)};
+    static const QRegularExpression qualifier(QStringLiteral("([A-Za-z_][A-Za-z0-9_$]*)\\s*\\."));
+    bool qualified = false;
+    for (const QRegularExpressionMatch &name : qualifier.globalMatch(expr)) {
+        if (name.captured(1).compare(result.alias, Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+        qualified = true;
+    }
+    if (!qualified)
+        return std::nullopt;
+    return result;
 }
 
 } // namespace
@@ -214,14 +249,32 @@ QString TLxFields::keyExpression(const FieldSet &set, const TLxField &field, boo
     return QStringLiteral("coalesce(%1, %2)").arg(latest, current);
 }
 
+// In history mode a lookup keyed by a value at the date becomes a subquery of the select list.
+// Joined, it would be looked up for every student before the rows are sorted; in the select list
+// only the rows fetched look it up (and the rows sorted by it).
+bool TLxFields::deferredLookup(const Select &select, bool history) const
+{
+    return history && select.field->GetIsHistory() && select.join.contains(keyMacro)
+           && lookupJoin(select.join, select.expr).has_value();
+}
+
 QString TLxFields::expression(const FieldSet &set, const Select &select, bool history) const
 {
+    const QString key = keyExpression(set, *select.field, history);
     QString text = select.expr;
-    return text.replace(keyMacro, keyExpression(set, *select.field, history));
+    text.replace(keyMacro, key);
+    if (!deferredLookup(select, history))
+        return text;
+    const LookupJoin lookup = *lookupJoin(select.join, select.expr);
+    QString condition = lookup.condition;
+    return QStringLiteral("(select %1 from %2 %3 where %4)")
+            .arg(text, lookup.table, lookup.alias, condition.replace(keyMacro, key));
 }
 
 QString TLxFields::join(const FieldSet &set, const Select &select, bool history) const
 {
+    if (deferredLookup(select, history))
+        return {};
     QString text = select.join;
     return text.replace(keyMacro, keyExpression(set, *select.field, history));
 }

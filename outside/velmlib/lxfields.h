@@ -104,6 +104,7 @@ private:
     const FieldSet &fieldSet(const QString &setName) const;
     const Select *findSelect(const FieldSet &set, const QString &fieldName) const;
     QString keyExpression(const FieldSet &set, const TLxField &field, bool history) const;
+    bool deferredLookup(const Select &select, bool history) const;
     QString expression(const FieldSet &set, const Select &select, bool history) const;
     QString join(const FieldSet &set, const Select &select, bool history) const;
 

@@ -369,4 +369,111 @@ TEST_F(FieldsDatabaseTest, InstalledRepositorySelectsEveryField)
     }
 }
 
+// The value at a date as history mode first computed it: a correlated lookup per field.
+QString correlatedValue(const QString &table, const QString &key, const QString &current = {})
+{
+    const QString latest = QStringLiteral("(select first 1 H.%1 from %2 H where H.STUDENTID = "
+                                          "S.STUDENTID and H.BEGINDATE <= :CurDate "
+                                          "order by H.BEGINDATE desc)")
+                                   .arg(key, table);
+    return current.isEmpty() ? latest : QStringLiteral("coalesce(%1, S.%2)").arg(latest, current);
+}
+
+TEST_F(FieldsDatabaseTest, HistoryValuesEqualTheCorrelatedLookupsAroundEveryChange)
+{
+    // A status changed on a date, a reason given and then dropped, a faculty row naming what
+    // the student already has.
+    db.run(QStringLiteral(
+            "update STUDENTS set STATUSID = 1 where STUDENTID = 2;"
+            "insert into HS_STATUS (STUDENTID, BEGINDATE, STATUSID) values (1, '2022-02-01', 2);"
+            "insert into HS_STATUS (STUDENTID, BEGINDATE, STATUSID) values (1, '2022-09-01', 1);"
+            "update HS_MOVEMENT set REASONID = 1 where STUDENTID = 1 and BEGINDATE = '2021-09-01';"
+            "insert into HS_MOVEMENT (STUDENTID, BEGINDATE, MOVEMENTID) values "
+            "(1, '2024-06-01', 3);"
+            "insert into HS_DEPARTMENT (STUDENTID, BEGINDATE, DEPARTMENTID) values "
+            "(1, '2024-06-01', 2);"));
+    const TLxFields fields(realFieldsXml);
+    const QString list = QStringLiteral("FIO,DEPARTMENT,GROUPNUM,MOVEMENT,REASON,STATUS,SEX");
+    const QString generated
+            = fields.GenerateSQL(list, QStringLiteral("StudentList"), true, -1, true);
+    const QString reference
+            = QStringLiteral("select S.STUDENTID as STUDENTID, %1 as FIO, GD.DEPARTMENT as "
+                             "DEPARTMENT, %2 as GROUPNUM, GMV.MOVEMENT as MOVEMENT, "
+                             "GRS.REASONFULL as REASON, GST.STATUS as STATUS, S.SEX as SEX "
+                             "from STUDENTS S "
+                             "left join GUIDE_DEPARTMENT GD on (GD.DEPARTMENTID = %3) "
+                             "left join GUIDE_MOVEMENT GMV on (GMV.MOVEMENTID = %4) "
+                             "left join GUIDE_REASON GRS on (GRS.REASONID = %5) "
+                             "left join GUIDE_STATUS GST on (GST.STATUSID = %6)")
+                      .arg(correlatedValue(QStringLiteral("HS_FIO"),
+                                           QStringLiteral("FIO"),
+                                           QStringLiteral("FIO")),
+                           correlatedValue(QStringLiteral("HS_GROUPNUM"),
+                                           QStringLiteral("GROUPNUM"),
+                                           QStringLiteral("GROUPNUM")),
+                           correlatedValue(QStringLiteral("HS_DEPARTMENT"),
+                                           QStringLiteral("DEPARTMENTID"),
+                                           QStringLiteral("DEPARTMENTID")),
+                           correlatedValue(QStringLiteral("HS_MOVEMENT"),
+                                           QStringLiteral("MOVEMENTID")),
+                           correlatedValue(QStringLiteral("HS_MOVEMENT"),
+                                           QStringLiteral("REASONID")),
+                           correlatedValue(QStringLiteral("HS_STATUS"),
+                                           QStringLiteral("STATUSID"),
+                                           QStringLiteral("STATUSID")));
+
+    // Every date a row begins on, the day before and the day after.
+    std::vector<QDate> dates{QDate(1900, 1, 1), QDate(2030, 1, 1)};
+    {
+        fb::Transaction tr(db.database());
+        fb::Query query(tr,
+                        QStringLiteral("select distinct BEGINDATE from (select BEGINDATE from "
+                                       "HS_FIO union select BEGINDATE from HS_DEPARTMENT union "
+                                       "select BEGINDATE from HS_GROUPNUM union select BEGINDATE "
+                                       "from HS_MOVEMENT union select BEGINDATE from HS_STATUS)"));
+        query.execute();
+        while (query.next())
+            for (const int shift : {-1, 0, 1})
+                dates.push_back(query.value(0).toDate().addDays(shift));
+    }
+    ASSERT_GE(dates.size(), 20u);
+    for (const QDate &date : dates) {
+        const auto expected = rows(reference, date);
+        const auto actual = rows(generated, date);
+        ASSERT_EQ(actual.size(), 2u);
+        EXPECT_EQ(actual, expected) << date.toString(Qt::ISODate).toStdString();
+    }
+    // The lookups of history fields are no longer joins read for every student before sorting.
+    EXPECT_FALSE(generated.contains(QStringLiteral("left join")));
+    EXPECT_EQ(fields.GetAliasForField(QStringLiteral("STATUS"), true).count(QStringLiteral("HS_")),
+              1);
+}
+
+TEST_F(FieldsDatabaseTest, EveryHistoryTableHasADescendingIndexByStudentAndDate)
+{
+    fb::Transaction tr(db.database());
+    fb::Query query(
+            tr,
+            QStringLiteral("select trim(R.RDB$RELATION_NAME) from RDB$RELATIONS R "
+                           "where R.RDB$RELATION_NAME starting with 'HS_' and not exists ("
+                           "select 1 from RDB$INDICES I where I.RDB$RELATION_NAME = "
+                           "R.RDB$RELATION_NAME and I.RDB$INDEX_TYPE = 1 "
+                           "and I.RDB$SEGMENT_COUNT = 2 and exists (select 1 from "
+                           "RDB$INDEX_SEGMENTS G where G.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                           "and G.RDB$FIELD_NAME = 'STUDENTID' and G.RDB$FIELD_POSITION = 0) "
+                           "and exists (select 1 from RDB$INDEX_SEGMENTS G where "
+                           "G.RDB$INDEX_NAME = I.RDB$INDEX_NAME and G.RDB$FIELD_NAME = "
+                           "'BEGINDATE' and G.RDB$FIELD_POSITION = 1))"));
+    query.execute();
+    QStringList missing;
+    while (query.next())
+        missing << query.value(0).toString();
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(u',').toStdString();
+    EXPECT_GE(fb::Query::scalar(tr,
+                                QStringLiteral("select count(*) from RDB$RELATIONS where "
+                                               "RDB$RELATION_NAME starting with 'HS_'"))
+                      .toInt(),
+              9);
+}
+
 } // namespace
