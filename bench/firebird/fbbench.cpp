@@ -55,24 +55,34 @@ constexpr qint64 iscDateBase = 2400001;
 struct Cost
 {
     double cpuMs = 0;
+    double userMs = 0; // the part outside the kernel (the kernel's is mostly page writing)
     double wallMs = 0;
 };
 
-double cpuNow()
+struct CpuTime
+{
+    double user = 0;
+    double system = 0;
+};
+
+CpuTime cpuNow()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3
-           + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    return {u.ru_utime.tv_sec * 1e3 + u.ru_utime.tv_usec / 1e3,
+            u.ru_stime.tv_sec * 1e3 + u.ru_stime.tv_usec / 1e3};
 }
 
 Cost measure(const std::function<void()> &work)
 {
     QElapsedTimer wall;
-    const double cpu = cpuNow();
+    const CpuTime before = cpuNow();
     wall.start();
     work();
-    return {cpuNow() - cpu, wall.nsecsElapsed() / 1e6};
+    const CpuTime after = cpuNow();
+    return {after.user + after.system - before.user - before.system,
+            after.user - before.user,
+            wall.nsecsElapsed() / 1e6};
 }
 
 struct Series
@@ -83,6 +93,13 @@ struct Series
         double sum = 0;
         for (const Cost &c : runs)
             sum += c.cpuMs;
+        return sum / double(runs.size());
+    }
+    double user() const
+    {
+        double sum = 0;
+        for (const Cost &c : runs)
+            sum += c.userMs;
         return sum / double(runs.size());
     }
     double wall() const
@@ -118,9 +135,11 @@ void report(const char *what,
     for (size_t i = 0; i < raw.runs.size(); ++i)
         std::printf(" %.0f/%.0f", raw.runs[i].cpuMs, layer.runs[i].cpuMs);
     std::printf(" ms (raw/layer)\n");
-    std::printf("        cpu ratio %.2f (best runs %.2f), wall ratio %.2f%s%s\n",
+    std::printf("        cpu ratio %.2f (best runs %.2f, user time only %.2f), wall ratio "
+                "%.2f%s%s\n",
                 layer.cpu() / raw.cpu(),
                 layer.bestCpu() / raw.bestCpu(),
+                layer.user() / raw.user(),
                 layer.wall() / raw.wall(),
                 target ? "  target: cpu ratio <= " : "",
                 target ? target : "");

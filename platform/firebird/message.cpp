@@ -52,14 +52,45 @@ QVariant scaled(qint64 value, int scale)
     return double(value) / double(powersOf10[-scale]);
 }
 
+// The number a value holds, read directly for the usual types (QVariant's own conversions go
+// through the generic converter for every call).
+template<typename T>
+const T &held(const QVariant &value)
+{
+    return *static_cast<const T *>(value.constData());
+}
+
+double realOf(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        return held<double>(value);
+    case QMetaType::Int:
+        return held<int>(value);
+    case QMetaType::LongLong:
+        return double(held<qlonglong>(value));
+    default:
+        return value.toDouble();
+    }
+}
+
 qint64 unscaled(const QVariant &value, int scale)
 {
     if (scale == 0) {
-        if (value.typeId() == QMetaType::Double)
-            return qint64(std::llround(value.toDouble()));
-        return value.toLongLong();
+        switch (value.typeId()) {
+        case QMetaType::Int:
+            return held<int>(value);
+        case QMetaType::LongLong:
+            return held<qlonglong>(value);
+        case QMetaType::Short:
+            return held<short>(value);
+        case QMetaType::Double:
+            return qint64(std::llround(held<double>(value)));
+        default:
+            return value.toLongLong();
+        }
     }
-    return qint64(std::llround(value.toDouble() * double(powersOf10[-scale])));
+    return qint64(std::llround(realOf(value) * double(powersOf10[-scale])));
 }
 
 // ISC_DATE counts days from 17 November 1858, Julian day 2400001; ISC_TIME counts
@@ -334,7 +365,7 @@ void Message::write(unsigned char *buffer,
         break;
     case SQL_DOUBLE:
     case SQL_D_FLOAT:
-        *reinterpret_cast<double *>(p) = value.toDouble();
+        *reinterpret_cast<double *>(p) = realOf(value);
         break;
     case SQL_TYPE_DATE:
         *reinterpret_cast<ISC_DATE *>(p) = encodeDate(value.toDate());
@@ -361,7 +392,10 @@ void Message::write(unsigned char *buffer,
         break;
     }
     case SQL_BOOLEAN:
-        *reinterpret_cast<FB_BOOLEAN *>(p) = value.toBool() ? FB_TRUE : FB_FALSE;
+        *reinterpret_cast<FB_BOOLEAN *>(p)
+                = (value.typeId() == QMetaType::Bool ? held<bool>(value) : value.toBool())
+                          ? FB_TRUE
+                          : FB_FALSE;
         break;
     case SQL_BLOB: {
         const QByteArray bytes = value.typeId() == QMetaType::QByteArray

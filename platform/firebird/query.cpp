@@ -13,6 +13,7 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <type_traits>
 
 using namespace Firebird;
 
@@ -167,12 +168,40 @@ void Query::unprepare()
     m_hasRow = false;
 }
 
+namespace {
+
+// Whether name is the upper-case parameter name, ignoring case. Names are nearly always
+// ASCII, compared here byte by byte; anything else goes through Qt's case folding.
+bool sameParamName(QAnyStringView name, const QString &upper)
+{
+    return name.visit([&](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QStringView>) {
+            return QStringView(upper).compare(view, Qt::CaseInsensitive) == 0;
+        } else {
+            const auto *bytes = reinterpret_cast<const unsigned char *>(view.data());
+            const qsizetype size = view.size();
+            const QChar *expected = upper.constData();
+            for (qsizetype i = 0; i < size; ++i) {
+                const unsigned char c = bytes[i];
+                if (c >= 0x80)
+                    return QAnyStringView::compare(name, upper, Qt::CaseInsensitive) == 0;
+                const unsigned wanted = (c >= 'a' && c <= 'z') ? c - 32u : c;
+                if (i >= upper.size() || expected[i].unicode() != wanted)
+                    return false;
+            }
+            return size == upper.size();
+        }
+    });
+}
+
+} // namespace
+
 int Query::paramSlot(QAnyStringView name) const
 {
     const size_t count = m_paramSlots.size();
     for (size_t n = 0; n < count; ++n) {
         const size_t slot = (m_nextSlot + n) % count;
-        if (QAnyStringView::compare(name, m_paramSlots[slot].name, Qt::CaseInsensitive) == 0) {
+        if (sameParamName(name, m_paramSlots[slot].name)) {
             m_nextSlot = slot + 1 < count ? slot + 1 : 0;
             return int(slot);
         }

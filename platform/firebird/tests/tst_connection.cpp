@@ -319,4 +319,15 @@ TEST_F(QueryTest, ParameterNamesInAnyCaseAndOrder)
         EXPECT_EQ(sel.value("VC").toString(), QString::number(row));
     }
     EXPECT_FALSE(sel.next());
+
+    // Names outside ASCII, given as UTF-8 and as QString.
+    fb::Query cyr(tr, "select cast(?Имя as varchar(10)) from RDB$DATABASE");
+    EXPECT_TRUE(cyr.hasParam("имЯ"));
+    EXPECT_FALSE(cyr.hasParam("Им"));
+    cyr.setParam("имя", QString("а"));
+    EXPECT_EQ(cyr.param(QString("ИМЯ")).toString(), "а");
+    cyr.setParam(QString("иМЯ"), QString("б"));
+    cyr.execute();
+    ASSERT_TRUE(cyr.next());
+    EXPECT_EQ(cyr.value(0).toString(), "б");
 }
