@@ -2519,9 +2519,35 @@ static Op opOf(const QString &op)
     return ops.value(op);
 }
 
+template<class N, class Var>
+static Expr *mkVarConst(Program *p, const Pos &at, Type *t, Var *l, int64_t k)
+{
+    auto *n = p->make<N>();
+    n->pos = at;
+    n->type = t;
+    n->l = l;
+    n->k = k;
+    return n;
+}
+
+template<template<Op, class> class N, Op op>
+static Expr *varConst(Program *p, const Pos &at, Type *t, Expr *l, Expr *r)
+{
+    auto *k = dynamic_cast<ConstExpr *>(r);
+    if (!k || k->v.t != VType::Int)
+        return nullptr;
+    if (auto *lv = dynamic_cast<LocalVar *>(l))
+        return mkVarConst<N<op, LocalVar>>(p, at, t, lv, k->v.i);
+    if (auto *gv = dynamic_cast<GlobalVar *>(l))
+        return mkVarConst<N<op, GlobalVar>>(p, at, t, gv, k->v.i);
+    return nullptr;
+}
+
 template<Op op>
 static Expr *mkIntBin(Program *p, const Pos &at, Type *t, Expr *l, Expr *r)
 {
+    if (Expr *x = varConst<IntBinVarConst, op>(p, at, t, l, r))
+        return x;
     auto *n = p->make<IntBin<op>>();
     n->pos = at;
     n->type = t;
@@ -2533,6 +2559,8 @@ static Expr *mkIntBin(Program *p, const Pos &at, Type *t, Expr *l, Expr *r)
 template<Op op>
 static Expr *mkIntCmp(Program *p, const Pos &at, Type *t, Expr *l, Expr *r)
 {
+    if (Expr *x = varConst<IntCmpVarConst, op>(p, at, t, l, r))
+        return x;
     auto *n = p->make<IntCompare<op>>();
     n->pos = at;
     n->type = t;

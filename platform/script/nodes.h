@@ -23,7 +23,7 @@ QString ordinalName(const Type *t, int64_t v);
 
 // ---------------------------------------------------------------- values and variables
 
-struct ConstExpr : Expr
+struct ConstExpr final : Expr
 {
     Value v;
     Value eval(Ctx &) const override { return v; }
@@ -33,7 +33,7 @@ struct ConstExpr : Expr
     bool isConst() const override { return true; }
 };
 
-struct LocalVar : Expr
+struct LocalVar final : Expr
 {
     int slot = 0;
     bool byRef = false;
@@ -81,7 +81,7 @@ struct OuterVar : Expr
     bool isLValue() const override { return true; }
 };
 
-struct GlobalVar : Expr
+struct GlobalVar final : Expr
 {
     int idx = 0;
     Value *slotp(Ctx &c) const { return &c.e->prog->globals[size_t(idx)]; }
@@ -280,12 +280,17 @@ struct EventExpr : Expr
 
 // ---------------------------------------------------------------- calls
 
-struct CallScript : Expr
+struct CallScript final : Expr
 {
     Routine *r = nullptr;
     std::vector<Expr *> args;
     int hops = -1; // static link: frames to walk up; -1 for top-level routines
     Value eval(Ctx &c) const override;
+    int64_t evalInt(Ctx &c) const override
+    {
+        Value v = eval(c);
+        return v.t == VType::Int ? v.i : v.toInt();
+    }
 };
 
 struct CallHost : Expr
@@ -392,7 +397,28 @@ Value varOp(EngineImpl *e, Op op, const Value &a, const Value &b);
 bool varCompare(EngineImpl *e, Op op, const Value &a, const Value &b);
 
 template<Op op>
-struct IntBin : Expr
+inline int64_t intApply(EngineImpl *e, int64_t a, int64_t b)
+{
+    int64_t res;
+    if constexpr (op == Op::Add) {
+        if (__builtin_add_overflow(a, b, &res))
+            overflow();
+        return res;
+    } else if constexpr (op == Op::Sub) {
+        if (__builtin_sub_overflow(a, b, &res))
+            overflow();
+        return res;
+    } else if constexpr (op == Op::Mul) {
+        if (__builtin_mul_overflow(a, b, &res))
+            overflow();
+        return res;
+    } else {
+        return intOp(e, op, a, b);
+    }
+}
+
+template<Op op>
+struct IntBin final : Expr
 {
     Expr *l = nullptr;
     Expr *r = nullptr;
@@ -400,22 +426,22 @@ struct IntBin : Expr
     {
         int64_t a = l->evalInt(c);
         int64_t b = r->evalInt(c);
-        int64_t res;
-        if constexpr (op == Op::Add) {
-            if (__builtin_add_overflow(a, b, &res))
-                overflow();
-            return res;
-        } else if constexpr (op == Op::Sub) {
-            if (__builtin_sub_overflow(a, b, &res))
-                overflow();
-            return res;
-        } else if constexpr (op == Op::Mul) {
-            if (__builtin_mul_overflow(a, b, &res))
-                overflow();
-            return res;
-        } else {
-            return intOp(c.e, op, a, b);
-        }
+        return intApply<op>(c.e, a, b);
+    }
+    Value eval(Ctx &c) const override { return Value(evalInt(c)); }
+    double evalFloat(Ctx &c) const override { return double(evalInt(c)); }
+};
+
+// A variable and a constant (i mod 7, N - 1): read in place, without calls for the operands.
+template<Op op, class Var>
+struct IntBinVarConst final : Expr
+{
+    Var *l = nullptr;
+    int64_t k = 0;
+    int64_t evalInt(Ctx &c) const override
+    {
+        const Value *p = l->slotp(c);
+        return intApply<op>(c.e, p->t == VType::Int ? p->i : p->toInt(), k);
     }
     Value eval(Ctx &c) const override { return Value(evalInt(c)); }
     double evalFloat(Ctx &c) const override { return double(evalInt(c)); }
@@ -465,7 +491,24 @@ struct Compare : Expr
 };
 
 template<Op op>
-struct IntCompare : Expr
+inline bool intCmp(int64_t a, int64_t b)
+{
+    if constexpr (op == Op::Eq)
+        return a == b;
+    else if constexpr (op == Op::Ne)
+        return a != b;
+    else if constexpr (op == Op::Lt)
+        return a < b;
+    else if constexpr (op == Op::Le)
+        return a <= b;
+    else if constexpr (op == Op::Gt)
+        return a > b;
+    else
+        return a >= b;
+}
+
+template<Op op>
+struct IntCompare final : Expr
 {
     Expr *l = nullptr;
     Expr *r = nullptr;
@@ -473,18 +516,20 @@ struct IntCompare : Expr
     {
         int64_t a = l->evalInt(c);
         int64_t b = r->evalInt(c);
-        if constexpr (op == Op::Eq)
-            return a == b;
-        else if constexpr (op == Op::Ne)
-            return a != b;
-        else if constexpr (op == Op::Lt)
-            return a < b;
-        else if constexpr (op == Op::Le)
-            return a <= b;
-        else if constexpr (op == Op::Gt)
-            return a > b;
-        else
-            return a >= b;
+        return intCmp<op>(a, b);
+    }
+    Value eval(Ctx &c) const override { return Value(evalBool(c)); }
+};
+
+template<Op op, class Var>
+struct IntCmpVarConst final : Expr
+{
+    Var *l = nullptr;
+    int64_t k = 0;
+    bool evalBool(Ctx &c) const override
+    {
+        const Value *p = l->slotp(c);
+        return intCmp<op>(p->t == VType::Int ? p->i : p->toInt(), k);
     }
     Value eval(Ctx &c) const override { return Value(evalBool(c)); }
 };
@@ -616,7 +661,7 @@ struct EmptyStmt : Stmt
     Flow exec(Ctx &) const override { return Flow::Normal; }
 };
 
-struct ExprStmt : Stmt
+struct ExprStmt final : Stmt
 {
     Expr *e = nullptr;
     Flow exec(Ctx &c) const override
@@ -626,7 +671,7 @@ struct ExprStmt : Stmt
     }
 };
 
-struct Assign : Stmt
+struct Assign final : Stmt
 {
     Expr *lhs = nullptr;
     Expr *rhs = nullptr;
@@ -643,7 +688,7 @@ struct Assign : Stmt
 };
 
 template<class Var>
-struct AssignIntVar : Stmt
+struct AssignIntVar final : Stmt
 {
     Var *lhs = nullptr;
     Expr *rhs = nullptr;
@@ -670,7 +715,7 @@ struct AppendStr : Stmt
     Flow exec(Ctx &c) const override;
 };
 
-struct Block : Stmt
+struct Block final : Stmt
 {
     std::vector<Stmt *> stmts;
     Flow exec(Ctx &c) const override
@@ -684,7 +729,7 @@ struct Block : Stmt
     }
 };
 
-struct IfStmt : Stmt
+struct IfStmt final : Stmt
 {
     Expr *cond = nullptr;
     Stmt *then = nullptr;
@@ -699,7 +744,7 @@ struct IfStmt : Stmt
     }
 };
 
-struct WhileStmt : Stmt
+struct WhileStmt final : Stmt
 {
     Expr *cond = nullptr;
     Stmt *body = nullptr;
