@@ -526,9 +526,24 @@ Value EngineImpl::callHostRoutine(const Routine *r, std::span<Value> args, Objec
     });
     if (res.t == VType::String && res.str().size() > limits.maxStringLength)
         raise(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
-    if (r->result && r->result->k != TK::Variant)
-        return coerceValue(this, res, r->result);
-    return res;
+    if (!r->result)
+        return res;
+    switch (r->result->k) {
+    case TK::Variant:
+        return res;
+    case TK::String:
+    case TK::Char:
+        if (res.t == VType::String)
+            return res;
+        break;
+    case TK::Int:
+        if (res.t == VType::Int)
+            return res;
+        break;
+    default:
+        break;
+    }
+    return coerceValue(this, res, r->result);
 }
 
 Status EngineImpl::runGuarded(const std::function<void()> &fn)

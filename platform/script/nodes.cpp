@@ -680,7 +680,14 @@ Value CallScript::eval(Ctx &c) const
 static Value invokeHost(Ctx &c, const Routine *r, const std::vector<Expr *> &args, Object *self)
 {
     const size_t np = r->params.size();
-    std::vector<Value> vals(std::max(np, args.size()));
+    const size_t nv = std::max(np, args.size());
+    Value inlineVals[4]; // most host routines take few arguments: no allocation for them
+    std::unique_ptr<Value[]> heapVals;
+    Value *vals = inlineVals;
+    if (nv > std::size(inlineVals)) {
+        heapVals.reset(new Value[nv]);
+        vals = heapVals.get();
+    }
     std::unique_ptr<Keep[]> keeps;
     std::vector<Value *> refs;
     if (r->hasVarParams) {
@@ -698,7 +705,7 @@ static Value invokeHost(Ctx &c, const Routine *r, const std::vector<Expr *> &arg
     for (size_t i = args.size(); i < np; ++i)
         vals[i] = r->params[i].defValue;
     const Pos *saved = c.e->cur;
-    Value res = c.e->callHostRoutine(r, vals, self);
+    Value res = c.e->callHostRoutine(r, std::span<Value>(vals, nv), self);
     c.e->cur = saved;
     if (r->hasVarParams) {
         for (size_t i = 0; i < args.size() && i < np; ++i) {

@@ -829,7 +829,7 @@ void registerStdlib(EngineImpl *e)
 
     // ---- conversions
     fn(e, "function IntToStr(Value: Int64): string", [](Args &a) {
-        return Value(QString::number(a[0].toInt()));
+        return Value(intToStr(a[0].toInt()));
     });
     fn(e, "function IntToHex(Value: Int64; Digits: Integer = 1): string", [](Args &a) {
         int64_t d = std::clamp<int64_t>(a[1].toInt(), 0, 32);

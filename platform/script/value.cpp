@@ -136,10 +136,12 @@ Value::Value(const char *s)
     : Value(QString::fromUtf8(s))
 {}
 
-void Value::release()
+void Value::destroy()
 {
-    if (--p->refs != 0)
+    if (t == VType::String) { // holds no values
+        delete p;
         return;
+    }
     // Nested arrays and records are freed without deep recursion: past a fixed depth the
     // boxes wait in a list that the outermost release empties.
     static thread_local int depth = 0;
@@ -195,12 +197,6 @@ Value Value::array(std::vector<Value> items, int64_t low, bool fixed)
     b->low = low;
     b->fixed = fixed;
     return res;
-}
-
-const QString &Value::str() const
-{
-    static const QString empty;
-    return p ? static_cast<StrBox *>(p)->s : empty;
 }
 
 [[noreturn]] void raiseError(const QString &cls, const QString &message)
@@ -408,13 +404,28 @@ QString dateTimeToStr(double v)
     return s;
 }
 
+QString intToStr(int64_t v)
+{
+    char16_t buf[24];
+    char16_t *const end = buf + std::size(buf);
+    char16_t *q = end;
+    uint64_t u = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+    do {
+        *--q = char16_t(u'0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (v < 0)
+        *--q = u'-';
+    return QString(reinterpret_cast<const QChar *>(q), end - q);
+}
+
 QString Value::toString() const
 {
     switch (t) {
     case VType::String:
         return str();
     case VType::Int:
-        return QString::number(i);
+        return intToStr(i);
     case VType::Float:
         return floatToStr(d);
     case VType::Date:

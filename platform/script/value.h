@@ -205,8 +205,8 @@ public:
     double toFloat() const;
     bool toBool() const;
     QString toString() const;
-    const QString &str() const; // only when isString()
-    Object *toObject() const;   // nil -> nullptr; a freed object raises
+    inline const QString &str() const; // only when isString()
+    Object *toObject() const;          // nil -> nullptr; a freed object raises
     std::shared_ptr<IDynamicObject> toDispatch() const;
     QString typeName() const;
 
@@ -221,7 +221,12 @@ public:
     };
 
 private:
-    void release();
+    void release()
+    {
+        if (--p->refs == 0)
+            destroy();
+    }
+    void destroy();
 };
 
 struct VELMSCRIPT_EXPORT StrBox : HeapBox
@@ -235,6 +240,12 @@ struct VELMSCRIPT_EXPORT StrBox : HeapBox
     // charge is charged first (only the room asked for, when doubling would not fit the budget).
     void reserveFor(qsizetype total);
 };
+
+inline const QString &Value::str() const
+{
+    static const QString empty;
+    return p ? static_cast<StrBox *>(p)->s : empty;
+}
 
 // The handle of an object: survives the object, so every access can tell a freed one.
 struct VELMSCRIPT_EXPORT Cell : HeapBox
@@ -278,6 +289,8 @@ VELMSCRIPT_EXPORT Value cloneAggregate(const Value &v);
 // Raises a script exception of the named class (EConvertError, ERangeError...).
 [[noreturn]] VELMSCRIPT_EXPORT void raiseError(const QString &cls, const QString &message);
 
+// Decimal text of an integer (what QString::number gives, without its locale machinery).
+VELMSCRIPT_EXPORT QString intToStr(int64_t v);
 // Delphi-style float text: up to 15 significant digits, '.' as separator.
 VELMSCRIPT_EXPORT QString floatToStr(double v);
 VELMSCRIPT_EXPORT QString dateTimeToStr(double v);

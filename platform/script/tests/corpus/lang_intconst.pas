@@ -55,4 +55,7 @@ begin
   except
     on E: Exception do WriteLn(E.ClassName);
   end;
+  g := Low(Int64);
+  WriteLn(IntToStr(g), ' ', IntToStr(g + 1), ' ', IntToStr(High(Int64)), ' ', IntToStr(0), ' ',
+    IntToStr(-5), ' ', g);
 end.
