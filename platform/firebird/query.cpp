@@ -143,6 +143,7 @@ void Query::prepare()
             m_paramNames << QString();
     }
     m_encoded.assign(m_values.size(), QByteArray());
+    m_null.assign(m_values.size(), 1);
     m_fieldIndex.clear();
     for (int i = m_out.count() - 1; i >= 0; --i)
         m_fieldIndex.insert(m_out.field(i).name.toUpper(), i);
@@ -264,9 +265,9 @@ void Query::clearParams()
 bool Query::inputLayoutFits() const
 {
     for (size_t i = 0; i < m_values.size(); ++i) {
-        const QVariant &v = m_values[i];
-        if (v.isNull() || !v.isValid())
+        if (m_null[i])
             continue;
+        const QVariant &v = m_values[i];
         const FieldInfo &described = m_described[i];
         const FieldInfo &current = m_in.field(int(i));
         if (described.isText()) {
@@ -326,8 +327,8 @@ void Query::bind()
     const Charset &charset = m_db->charset();
     for (size_t i = 0; i < m_values.size(); ++i) {
         const QVariant &v = m_values[i];
-        const bool needsText = !(v.isNull() || !v.isValid())
-                               && (m_described[i].isText() || isTextValue(v))
+        m_null[i] = !v.isValid() || v.isNull();
+        const bool needsText = !m_null[i] && (m_described[i].isText() || isTextValue(v))
                                && !m_described[i].isBlob();
         if (!needsText)
             m_encoded[i].clear();
@@ -344,7 +345,9 @@ void Query::bind()
     ITransaction *tra = m_transaction->raw();
     for (size_t i = 0; i < m_values.size(); ++i) {
         const FieldInfo &f = m_in.field(int(i));
-        if (!m_encoded[i].isNull() && f.isText())
+        if (m_null[i])
+            *reinterpret_cast<short *>(buffer + f.nullOffset) = -1;
+        else if (!m_encoded[i].isNull() && f.isText())
             Message::writeText(buffer, f, m_encoded[i]);
         else
             Message::write(buffer, f, m_values[i], charset, *m_db, tra);

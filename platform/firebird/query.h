@@ -133,6 +133,7 @@ private:
     Message m_in;
     std::vector<FieldInfo> m_described; // the input columns as the engine described them
     std::vector<QByteArray> m_encoded;  // text parameters, encoded once per execute
+    std::vector<char> m_null;           // which parameters are null, found once per execute
     Message m_out;
     QHash<QString, int> m_fieldIndex;
     bool m_hasRow = false;
