@@ -9,21 +9,24 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
-class QDomElement;
+class TDMJournal;
+class TDMRights;
+class TDMUserSettings;
 class TLxImageList;
 
 namespace fb {
 class Database;
 class DataSet;
-class Query;
 class Transaction;
 } // namespace fb
 
 // The data module of the process: the one database connection that the host and every plug-in
-// share, the login, the user's rights and settings, the journal, named parameters and single
-// statements. The host creates the one instance (CreateDM) and destroys it (DestroyDM); every
-// other module reaches it through DM.
+// share, the login, the user's rights (TDMRights) and settings (TDMUserSettings), the journal
+// (TDMJournal), named parameters, single statements and the backup (TDMBackup). The host
+// creates the one instance (CreateDM) and destroys it (DestroyDM); every other module reaches
+// it through DM.
 class VELMDM_EXPORT TDM : public QObject
 {
     Q_OBJECT
@@ -38,29 +41,35 @@ public:
     explicit TDM(QObject *parent = nullptr);
     ~TDM() override;
 
-    // Components (plug-ins reach some of them directly).
-    fb::Database *DB = nullptr;
-    fb::Transaction *Tran = nullptr;      // default transaction of DB
-    fb::Transaction *UsersTran = nullptr; // the user record and the rights
-    fb::Transaction *JTran = nullptr;     // the journal
-    fb::DataSet *dsUsers = nullptr;       // the connected user's record
-    fb::DataSet *dsRights = nullptr;      // rights rows of the user and his groups
-    fb::DataSet *dsParameters = nullptr;  // the PARAMETERS table
-    fb::Query *qrJournal_Login = nullptr;
-    fb::Query *qrJournal_Logout = nullptr;
-    fb::Query *qrJournal_Actions_Ins = nullptr;
-    TLxImageList *ilImages = nullptr; // shared tool-bar and menu images (BinPath's images.bmp)
+    // The process's one connection and its default transaction (plug-ins work on them).
+    fb::Database *DB() const { return m_db.get(); }
+    fb::Transaction *Tran() const { return m_tran.get(); }
+    // Shared tool-bar and menu images (BinPath's images.bmp).
+    TLxImageList *ilImages() const { return m_images.get(); }
 
-    // State of the login.
-    QString UserName;
-    QString Password;
-    bool Personal = false;     // a local database file opened without a server
-    QString TempDir;           // given by the host; ends with a path separator
-    QStringList AllRights;     // every action name that rights.cml governs
-    QStringList AllowedRights; // sorted, no duplicates (case-insensitive)
-    bool RightsLoaded = false;
-    qint64 JournalID = 0;
-    bool LoginCancelled = false; // the last Login ended because the user cancelled the dialog
+    // The login's user name: as given for a silent login, as the login dialog gives it
+    // otherwise.
+    const QString &UserName() const { return m_userName; }
+    // A local database file opened without a server.
+    bool Personal() const { return m_personal; }
+    // The last Login ended because the user cancelled the dialog.
+    bool LoginCancelled() const { return m_loginCancelled; }
+    // JOURNALID of this login's JOURNAL row; 0 when not logged in.
+    qint64 JournalID() const;
+    // The password of the connection. Only the hand-over of the login to the updater reads
+    // it; the host's object model never hands it out.
+    QString PasswordForUpdater() const;
+
+    // Given by the host; ends with a path separator.
+    const QString &TempDir() const;
+    void SetTempDir(const QString &dir);
+
+    // UpdateRights completed without error.
+    bool RightsLoaded() const;
+    // Every action name that rights.cml governs.
+    const QStringList &AllRights() const;
+    // The action names this user may run: sorted, no duplicates (case-insensitive).
+    const QStringList &AllowedRights() const;
 
     // Connects, writes the login's journal row, the user's settings files and loads the rights.
     // False when the user cancels the dialog (LoginCancelled) or the login fails; a failure is
@@ -78,7 +87,7 @@ public:
     void PrepareUserParams();
     // Writes a JOURNAL_ACTIONS row and returns its ID. With a transaction handle the row is
     // written in that (the caller's) transaction and commits or rolls back with it; otherwise
-    // in JTran, committed at once. A failure raises.
+    // in the journal's own transaction, committed at once. A failure raises.
     qint64 Journal(const QString &msg,
                    const QVariant &mName = {},
                    const QVariant &action = {},
@@ -94,7 +103,7 @@ public:
     // The user's record blobs (empty when not logged in or null).
     QByteArray UserOptionsBlob() const;
     QByteArray UserColorSettingsBlob() const;
-    // Writes the blob into the user's record and commits UsersTran with retaining.
+    // Writes the blob into the user's record and commits the user transaction with retaining.
     void SaveUserOptionsBlob(const QByteArray &data);
     void SaveUserColorSettingsBlob(const QByteArray &data);
 
@@ -112,14 +121,27 @@ signals:
     void lostConnection(const QString &message);
 
 private:
+    friend class TDMTestHooks;
+
     void DataModuleCreate();
     void DataModuleDestroy();
     void dsUsersBeforeOpen();
     void DBLostConnect(const QString &message);
     void CloseDataSets();
-    void ApplyRightsRows(const QDomElement &actions);
-    QVariant UserField(const QString &field) const;
-    void SaveUserField(const QString &field, const QByteArray &data, bool commit);
+
+    std::unique_ptr<fb::Database> m_db;
+    std::unique_ptr<fb::Transaction> m_tran;      // Tran
+    std::unique_ptr<fb::Transaction> m_usersTran; // UsersTran: the user record and the rights
+    std::unique_ptr<fb::DataSet> m_userRecord;    // dsUsers: the connected user's record
+    std::unique_ptr<fb::DataSet> m_parameters;    // dsParameters: the PARAMETERS table
+    std::unique_ptr<TDMRights> m_rights;
+    std::unique_ptr<TDMJournal> m_journal;
+    std::unique_ptr<TDMUserSettings> m_userSettings;
+    std::unique_ptr<TLxImageList> m_images;
+
+    QString m_userName;
+    bool m_personal = false;
+    bool m_loginCancelled = false;
 };
 
 // The data module of the process; null before CreateDM and after DestroyDM.

@@ -72,7 +72,7 @@ const QColor kGridColour(232, 255, 232);
 // The window works before a login too (tests, a failed start); then there is no register.
 bool databaseReady()
 {
-    return DM && DM->DB && DM->DB->isConnected() && FieldsRepLoaded();
+    return DM && DM->DB() && DM->DB()->isConnected() && FieldsRepLoaded();
 }
 
 QString errorText(const std::exception &error)
@@ -177,7 +177,7 @@ void TfmStudentList::buildGrid()
         return;
 
     fb::TransactionOptions options; // read committed, record versions, no wait
-    m_tran = new fb::Transaction(*DM->DB, options, this);
+    m_tran = new fb::Transaction(*DM->DB(), options, this);
     m_students = new fb::DataSet(*m_tran, this);
     m_students->setObjectName(QStringLiteral("qrStudents"));
     m_students->setDeleteSql(
@@ -306,7 +306,7 @@ void TfmStudentList::OpenList(bool rebuild)
     const QString withOrder
             = m_order.isEmpty() ? select : select + QStringLiteral("\r\norder by ") + m_order;
     m_students->setSelectSql(withOrder);
-    if (DM->Personal || DM->UserName.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0)
+    if (DM->Personal() || DM->UserName().compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0)
         m_students->setMacroToDefault(QStringLiteral("Access"));
     else
         m_students->setMacro(QStringLiteral("Access"),
@@ -534,7 +534,7 @@ void TfmStudentList::SetStatusDate(const QDate &date)
 
 void TfmStudentList::updateTitle()
 {
-    const QString user = DM ? DM->UserName : QString();
+    const QString user = DM ? DM->UserName() : QString();
     QString title = LxTr("Список студентов") + QStringLiteral(" [") + user + QStringLiteral("]");
     if (m_archive)
         title += QStringLiteral(" — ") + LxTr("архив");
@@ -961,7 +961,7 @@ void TfmStudentList::buildUserInterface()
     if (LoadEncXML(m_menuDocument, fileName)) {
         try {
             TMenuBuilder builder(this, [](int index) {
-                return DM && DM->ilImages ? DM->ilImages->icon(index) : QIcon();
+                return DM && DM->ilImages() ? DM->ilImages()->icon(index) : QIcon();
             });
             m_actions = builder.Build(m_menuDocument.documentElement());
             return;

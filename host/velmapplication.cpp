@@ -100,7 +100,7 @@ void TVelmApplication::Initialize()
     m_settings = EmptySettings();
     ::Log(QStringLiteral("Start datamodule initializing"), elInfo);
     CreateDM();
-    DM->TempDir = m_tempDir;
+    DM->SetTempDir(m_tempDir);
     ::Log(QStringLiteral("End datamodule initializing"), elInfo);
     ::Log(QStringLiteral("End application initializing"), elInfo);
 }

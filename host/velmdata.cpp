@@ -195,7 +195,7 @@ QString TVelmData::GetSelectedList(const QString &fieldName, const QString &deli
 
 QString TVelmData::UserName()
 {
-    return DM ? DM->UserName : QString();
+    return DM ? DM->UserName() : QString();
 }
 
 // The password is never handed out through the object model.
@@ -206,7 +206,7 @@ QString TVelmData::Password()
 
 QString TVelmData::DBName()
 {
-    return DM && DM->DB ? DM->DB->params().databaseName : QString();
+    return DM && DM->DB() ? DM->DB()->params().databaseName : QString();
 }
 
 bool TVelmData::IsEmpty()
@@ -237,7 +237,7 @@ int TVelmData::FillSelectedList(int transactionHandle)
     const fb::DataSet &students = *window().Students();
     const QList<int> rows = selectedRows();
     // Works inside the caller's transaction and leaves its end to the caller.
-    fb::Transaction tran(*DM->DB, fb::Transaction::AdoptHandle, transactionHandle);
+    fb::Transaction tran(*DM->DB(), fb::Transaction::AdoptHandle, transactionHandle);
     fb::Query insert(tran, QStringLiteral("insert into SELECTEDIDS(SELID) values(?STUDENTID)"));
     insert.prepare();
     int count = 0;

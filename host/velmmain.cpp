@@ -156,7 +156,7 @@ Start prepareRun(TVelmApplication &application, const TCommandLine &commandLine)
     // connection instead of letting the run end in order.
     LxApplication::CloseOnTerminationSignals();
     if (!loggedIn)
-        return DM->LoginCancelled || terminated() ? Start::End : Start::Failed;
+        return DM->LoginCancelled() || terminated() ? Start::End : Start::Failed;
     if (!CheckSchema())
         return Start::Failed;
     if (terminated() || !CheckVersion(!commandLine.Upd()) || terminated())

@@ -239,7 +239,7 @@ QString OutdatedSchemaMessage(fb::Transaction &transaction,
 bool CheckSchema()
 {
     const QString message = OutdatedSchemaMessage(
-            *DM->Tran, NeededSchemaScripts(), DM->DB->params().databaseName);
+            *DM->Tran(), NeededSchemaScripts(), DM->DB()->params().databaseName);
     if (message.isEmpty())
         return true;
     MsgError(message);
@@ -248,8 +248,8 @@ bool CheckSchema()
 
 bool CheckVersion(bool askBeforeUpdate)
 {
-    TVersionCheck check(*DM->DB, *DM->Tran);
-    check.SetCredentials(DM->UserName, DM->Password);
+    TVersionCheck check(*DM->DB(), *DM->Tran());
+    check.SetCredentials(DM->UserName(), DM->PasswordForUpdater());
     check.SetAskBeforeUpdate(askBeforeUpdate);
     return check.Run();
 }

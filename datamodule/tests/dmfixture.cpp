@@ -129,7 +129,7 @@ DMFixture::DMFixture()
 
     TDM::SetErrorBox([this](const QString &message) { errors << message; });
     dm = CreateDM();
-    dm->TempDir = dir.filePath(QStringLiteral("temp")) + QLatin1Char('/');
+    dm->SetTempDir(dir.filePath(QStringLiteral("temp")) + QLatin1Char('/'));
 }
 
 DMFixture::~DMFixture()

@@ -80,6 +80,6 @@ TEST(TfmLogin, LoginThroughTheDialogItself)
     QTimer::singleShot(0, answer);
     ASSERT_TRUE(f.dm->Login("ivanov", "", true));
     EXPECT_EQ(shown, QStringList{"IVANOV/"});
-    EXPECT_EQ(f.dm->UserName, "IVANOV");
+    EXPECT_EQ(f.dm->UserName(), "IVANOV");
     EXPECT_EQ(TfmLogin::LastUserName(), "IVANOV");
 }

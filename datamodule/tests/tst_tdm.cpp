@@ -92,7 +92,7 @@ TEST_P(RightsTest, HasRightFollowsGroupsThenTheUsersOwnRow)
     }
     const QString password = QString(c.login) == "SYSDBA" ? "masterkey" : "secret";
     ASSERT_TRUE(f.dm->Login(c.login, password, false)) << f.errors.join("\n").toStdString();
-    EXPECT_EQ(f.dm->RightsLoaded, c.loaded);
+    EXPECT_EQ(f.dm->RightsLoaded(), c.loaded);
     for (const QString &action : c.allowed)
         EXPECT_TRUE(f.dm->HasRight(action)) << action.toStdString();
     for (const QString &action : c.refused)
@@ -182,7 +182,7 @@ TEST_F(TDMTest, RightsAreLoggedAndAnUnknownIdIsNamed)
 
     f.SetUserRights("IVANOV", "Missing=1");
     f.dm->UpdateRights();
-    EXPECT_FALSE(f.dm->RightsLoaded);
+    EXPECT_FALSE(f.dm->RightsLoaded());
     EXPECT_TRUE(f.LogText().contains("[EXCEPTION]")
                 && f.LogText().contains("Не найдено право с ID=Missing"))
             << f.LogText().toStdString();
@@ -195,9 +195,9 @@ TEST_F(TDMTest, UpdateRightsSeesChangesCommittedByOthers)
     // Another transaction (the options window) grants the group a right and commits.
     f.SetUserRights("DEANS", "StudentEdit=1");
     f.dm->UpdateRights();
-    EXPECT_TRUE(f.dm->RightsLoaded);
+    EXPECT_TRUE(f.dm->RightsLoaded());
     EXPECT_TRUE(f.dm->HasRight("actStudentListEdit"));
-    EXPECT_EQ(f.dm->AllowedRights, QStringList({"actDossierPost", "actStudentListEdit"}));
+    EXPECT_EQ(f.dm->AllowedRights(), QStringList({"actDossierPost", "actStudentListEdit"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -210,8 +210,8 @@ TEST_P(PersonalNameTest, AnySpellingOfPersonalOpensTheFileAndChecksThePassword)
 {
     f.SetReg("ServerName", GetParam());
     ASSERT_TRUE(f.dm->Login("IVANOV", "secret", false)) << f.errors.join("\n").toStdString();
-    EXPECT_TRUE(f.dm->Personal);
-    EXPECT_EQ(f.dm->DB->params().databaseName, f.DatabasePath());
+    EXPECT_TRUE(f.dm->Personal());
+    EXPECT_EQ(f.dm->DB()->params().databaseName, f.DatabasePath());
     f.dm->Logout();
 
     EXPECT_FALSE(f.dm->Login("IVANOV", "wrong", false));
@@ -235,32 +235,32 @@ TEST_F(TDMTest, PersonalLoginWritesTheJournalRowAndTheSettingsFiles)
     f.SetUserRights("DEANS", "StudentEdit=1");
 
     ASSERT_TRUE(f.dm->Login("IVANOV", "secret", false));
-    EXPECT_EQ(f.dm->UserName, "IVANOV");
+    EXPECT_EQ(f.dm->UserName(), "IVANOV");
     EXPECT_TRUE(f.dm->HasRight("actStudentListEdit"));
     EXPECT_FALSE(f.dm->HasRight("actProtocolsDelete"));
-    ASSERT_GT(f.dm->JournalID, 0);
+    ASSERT_GT(f.dm->JournalID(), 0);
     EXPECT_EQ(scalar(QString("select USERNAME from JOURNAL where JOURNALID = %1")
-                             .arg(f.dm->JournalID))
+                             .arg(f.dm->JournalID()))
                       .toString(),
               "IVANOV");
-    EXPECT_EQ(readAll(f.dm->TempDir + "Velmor5.xml"), "<Props/>");
-    EXPECT_EQ(readAll(f.dm->TempDir + "UserColorSettings.xml"), "<Grids/>");
+    EXPECT_EQ(readAll(f.dm->TempDir() + "Velmor5.xml"), "<Props/>");
+    EXPECT_EQ(readAll(f.dm->TempDir() + "UserColorSettings.xml"), "<Grids/>");
     EXPECT_EQ(f.dm->UserOptionsBlob(), QByteArray("\x01\x02options", 9));
 }
 
 TEST_F(TDMTest, NullSettingsWriteNoFiles)
 {
     ASSERT_TRUE(f.dm->Login("IVANOV", "secret", false));
-    EXPECT_FALSE(QFile::exists(f.dm->TempDir + "Velmor5.xml"));
-    EXPECT_FALSE(QFile::exists(f.dm->TempDir + "UserColorSettings.xml"));
+    EXPECT_FALSE(QFile::exists(f.dm->TempDir() + "Velmor5.xml"));
+    EXPECT_FALSE(QFile::exists(f.dm->TempDir() + "UserColorSettings.xml"));
     EXPECT_TRUE(f.dm->UserOptionsBlob().isEmpty());
 }
 
 TEST_F(TDMTest, SharedImagesComeFromBinPath)
 {
     // The fixture's BinPath is the installation's options folder with its images.bmp.
-    EXPECT_GT(f.dm->ilImages->count(), 0);
-    EXPECT_FALSE(f.dm->ilImages->icon(0).isNull());
+    EXPECT_GT(f.dm->ilImages()->count(), 0);
+    EXPECT_FALSE(f.dm->ilImages()->icon(0).isNull());
 }
 
 TEST_F(TDMTest, PasswordWithAQuoteNeverLeavesTheLiteral)
@@ -349,13 +349,13 @@ TEST_F(TDMTest, UserWithoutARowIsNotRegistered)
     f.SetReg("ServerName", "");
     f.Sql("grant VELMOR_OPERATOR to PETROV");
     EXPECT_FALSE(f.dm->Login("PETROV", "any", false));
-    EXPECT_FALSE(f.dm->Personal);
+    EXPECT_FALSE(f.dm->Personal());
     EXPECT_EQ(f.errors, QStringList{"Пользователь не зарегистрирован"});
-    EXPECT_EQ(f.dm->JournalID, 0);
+    EXPECT_EQ(f.dm->JournalID(), 0);
     // The connection stays open; the logout at the end closes it without a journal row.
-    EXPECT_TRUE(f.dm->DB->isConnected());
+    EXPECT_TRUE(f.dm->DB()->isConnected());
     f.dm->Logout();
-    EXPECT_FALSE(f.dm->DB->isConnected());
+    EXPECT_FALSE(f.dm->DB()->isConnected());
     EXPECT_EQ(scalar("select count(*) from JOURNAL").toInt(), 0);
 }
 
@@ -398,8 +398,8 @@ TEST_P(LoginDialogTest, DialogComesBackUntilTheLoginSucceedsOrIsCancelled)
         EXPECT_EQ(shownWith.front(), QString("ivanov/") + c.password);
     if (c.result) {
         // As typed for a silent login, as the dialog gives it otherwise.
-        EXPECT_EQ(f.dm->UserName, c.answers.isEmpty() ? "ivanov" : "IVANOV");
-        EXPECT_EQ(f.dm->Password, "secret");
+        EXPECT_EQ(f.dm->UserName(), c.answers.isEmpty() ? "ivanov" : "IVANOV");
+        EXPECT_EQ(f.dm->PasswordForUpdater(), "secret");
     }
 }
 
@@ -429,7 +429,7 @@ TEST_F(TDMTest, JournalRowsLinkToTheLoginAndCommitAtOnce)
     ASSERT_TRUE(f.dm->Login("IVANOV", "secret", false));
     const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
     const qint64 id = f.dm->Journal("Иванов Пётр: Редактирование студента", "Список", "*");
-    EXPECT_GT(id, f.dm->JournalID);
+    EXPECT_GT(id, f.dm->JournalID());
     fb::Transaction tr(*f.db);
     fb::Query q(tr,
                 "select PARENTID, MODULENAME, ACTIONTYPE, ACTIONINFO, ACTIONTIME "
@@ -437,7 +437,7 @@ TEST_F(TDMTest, JournalRowsLinkToTheLoginAndCommitAtOnce)
     q.setParam("ID", id);
     q.execute();
     ASSERT_TRUE(q.next()) << "committed and visible to another transaction";
-    EXPECT_EQ(q.value("PARENTID").toLongLong(), f.dm->JournalID);
+    EXPECT_EQ(q.value("PARENTID").toLongLong(), f.dm->JournalID());
     EXPECT_EQ(q.value("MODULENAME").toString(), "Список");
     EXPECT_EQ(q.value("ACTIONTYPE").toString(), "*");
     EXPECT_EQ(q.value("ACTIONINFO").toString(), "Иванов Пётр: Редактирование студента");
@@ -449,7 +449,7 @@ TEST_F(TDMTest, GroupRowsInTheCallersTransactionFollowItsEnd)
 {
     ASSERT_TRUE(f.dm->Login("IVANOV", "secret", false));
     for (const bool commit : {false, true}) {
-        fb::Transaction work(*f.dm->DB);
+        fb::Transaction work(*f.dm->DB());
         work.start();
         const qint64 parent = f.dm->Journal("Удаление студентов", "Список", "-", work.handle());
         const qint64 child = f.dm->Journal("Иванов", QVariant(), "-", work.handle(), parent);
@@ -470,7 +470,7 @@ TEST_F(TDMTest, GroupRowsInTheCallersTransactionFollowItsEnd)
 TEST_F(TDMTest, AFailedJournalWriteFailsTheCallersWork)
 {
     ASSERT_TRUE(f.dm->Login("IVANOV", "secret", false));
-    fb::Transaction work(*f.dm->DB);
+    fb::Transaction work(*f.dm->DB());
     work.start();
     // ACTIONTYPE holds one character.
     EXPECT_THROW(f.dm->Journal("x", "Список", "too long", work.handle()), fb::Error);
@@ -489,10 +489,10 @@ TEST_F(TDMTest, AFailedJournalWriteFailsTheCallersWork)
 TEST_F(TDMTest, LogoutStoresTheSettingsAndClosesTheJournalRow)
 {
     ASSERT_TRUE(f.dm->Login("IVANOV", "secret", false));
-    const qint64 journalId = f.dm->JournalID;
-    writeText(f.dm->TempDir + "Velmor5.xml", "<Props><TfmStudentList/></Props>");
+    const qint64 journalId = f.dm->JournalID();
+    writeText(f.dm->TempDir() + "Velmor5.xml", "<Props><TfmStudentList/></Props>");
     f.dm->Logout();
-    EXPECT_FALSE(f.dm->DB->isConnected());
+    EXPECT_FALSE(f.dm->DB()->isConnected());
     EXPECT_EQ(scalar("select SETTINGS from SEC_USERSGROUPS where UGNAME = 'IVANOV'").toByteArray(),
               "<Props><TfmStudentList/></Props>");
     EXPECT_FALSE(scalar(QString("select ENDTIME from JOURNAL where JOURNALID = %1").arg(journalId))
@@ -524,7 +524,7 @@ TEST_F(TDMTest, LostConnectionShowsTheErrorAndEndsTheApplication)
 {
     ASSERT_TRUE(f.dm->Login("IVANOV", "secret", false));
     QSignalSpy spy(f.dm, &TDM::lostConnection);
-    emit f.dm->DB->connectionLost("connection lost to database");
+    emit f.dm->DB()->connectionLost("connection lost to database");
     EXPECT_EQ(f.errors, QStringList{"connection lost to database"});
     EXPECT_EQ(spy.count(), 1);
 }
@@ -544,7 +544,7 @@ TEST_F(TDMTest, ExecuteSqlCommitsItsOwnTransactionAndLeavesAGivenOne)
               "Киев");
     EXPECT_FALSE(f.dm->ExecuteSQL(nullptr, "update NO_SUCH_TABLE set A = 1", false));
 
-    fb::Transaction given(*f.dm->DB);
+    fb::Transaction given(*f.dm->DB());
     EXPECT_TRUE(f.dm->ExecuteSQL(&given,
                                  "update PARAMETERS set PARAMETERVALUE = 'Львов' "
                                  "where PARAMETERNAME = 'OrgCity'",

@@ -79,14 +79,14 @@ TEST_F(ServerLoginTest, ServerChecksThePasswordAndTheJournalRowIsWritten)
 {
     EXPECT_FALSE(f->dm->Login(user, "wrong", false));
     EXPECT_EQ(f->errors, QStringList{"Имя пользователя или пароль введены не верно."});
-    EXPECT_FALSE(f->dm->Personal);
+    EXPECT_FALSE(f->dm->Personal());
 
     f->errors.clear();
     ASSERT_TRUE(f->dm->Login(user.toLower(), "pw1", false)) << f->errors.join("\n").toStdString();
-    EXPECT_FALSE(f->dm->Personal);
-    EXPECT_EQ(f->dm->DB->params().databaseName, "localhost:" + path);
-    EXPECT_FALSE(f->dm->DB->isEmbedded());
-    EXPECT_TRUE(f->dm->RightsLoaded);
+    EXPECT_FALSE(f->dm->Personal());
+    EXPECT_EQ(f->dm->DB()->params().databaseName, "localhost:" + path);
+    EXPECT_FALSE(f->dm->DB()->isEmbedded());
+    EXPECT_TRUE(f->dm->RightsLoaded());
     const qint64 id = f->dm->Journal("Новый студент", "Личная карточка", "+");
     f->dm->Logout();
 

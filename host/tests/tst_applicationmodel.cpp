@@ -42,12 +42,12 @@ TEST_F(ApplicationModelTest, BeforeTheLoginOnlyTheObjectItselfIsThere)
 TEST_F(ApplicationModelTest, ASecondLoginAnswersFalseAndChangesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    const qint64 journal = DM->JournalID;
+    const qint64 journal = DM->JournalID();
     IVelmApplication &appl = m_application;
     EXPECT_FALSE(appl.Login("PETROV", "other", false));
     EXPECT_TRUE(m_application.LoggedIn());
-    EXPECT_EQ(DM->UserName, "SYSDBA");
-    EXPECT_EQ(DM->JournalID, journal);
+    EXPECT_EQ(DM->UserName(), "SYSDBA");
+    EXPECT_EQ(DM->JournalID(), journal);
 }
 
 TEST_F(ApplicationModelTest, PreparedObjectsLiveUntilUnprepare)

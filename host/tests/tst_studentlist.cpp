@@ -9,6 +9,7 @@
 #include <lxerror.h>
 #include <query.h>
 #include <tdm.h>
+#include <tdmtesthooks.h>
 #include <transaction.h>
 #include <velmutils.h>
 #include <xmlinifile.h>
@@ -67,9 +68,9 @@ protected:
         TDM::SetLoginDialog([](QString &, QString &) { return false; });
         if (!application.Login("SYSDBA", "masterkey", false))
             return nullptr;
-        DM->UserName = user;
+        TDMTestHooks::SetUserName(*DM, user);
         if (server)
-            DM->Personal = false;
+            TDMTestHooks::SetPersonal(*DM, false);
         TVelmApplication::SettingsHooks hooks;
         hooks.ctrlHeld = [] { return false; };
         hooks.inform = [](const QString &) {};

@@ -151,12 +151,12 @@ TEST_F(ApplicationTest, ASecondLoginReturnsFalseAndChangesNothing)
     EXPECT_FALSE(application.LoggedIn());
     ASSERT_TRUE(application.Login("SYSDBA", "masterkey", false));
     EXPECT_TRUE(application.LoggedIn());
-    const qint64 journal = DM->JournalID;
+    const qint64 journal = DM->JournalID();
     EXPECT_FALSE(application.Login("SYSDBA", "masterkey", false));
     EXPECT_FALSE(application.Login("OTHER", "x", false));
     EXPECT_TRUE(application.LoggedIn());
-    EXPECT_EQ(DM->UserName, "SYSDBA");
-    EXPECT_EQ(DM->JournalID, journal);
+    EXPECT_EQ(DM->UserName(), "SYSDBA");
+    EXPECT_EQ(DM->JournalID(), journal);
 }
 
 TEST_F(ApplicationTest, LifeCycleFromCreationToDestruction)
@@ -168,7 +168,7 @@ TEST_F(ApplicationTest, LifeCycleFromCreationToDestruction)
         EXPECT_TRUE(QFileInfo(tempDir).isDir());
         EXPECT_TRUE(QDir(tempDir).dirName().startsWith("velm"));
         EXPECT_EQ(application.Settings().documentElement().tagName(), "Props");
-        EXPECT_EQ(DM->TempDir, tempDir);
+        EXPECT_EQ(DM->TempDir(), tempDir);
 
         ASSERT_TRUE(application.Login("SYSDBA", "masterkey", false));
         TVelmApplication::SettingsHooks hooks;

@@ -212,7 +212,7 @@ TEST_F(DataObjectTest, FillSelectedListWritesInTheCallersTransactionOnly)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     mark({1, 3});
-    fb::Transaction caller(*DM->DB);
+    fb::Transaction caller(*DM->DB());
     caller.start();
     EXPECT_EQ(m_data->FillSelectedList(caller.handle()), 2);
     ASSERT_TRUE(caller.isActive()); // neither committed nor rolled back
@@ -226,7 +226,7 @@ TEST_F(DataObjectTest, FillSelectedListWritesInTheCallersTransactionOnly)
     ids.close();
     caller.rollback();
 
-    fb::Transaction later(*DM->DB);
+    fb::Transaction later(*DM->DB());
     later.start();
     EXPECT_EQ(countSelectedIds(later), 0); // gone with the caller's rollback
     later.rollback();

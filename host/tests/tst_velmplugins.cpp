@@ -15,6 +15,7 @@
 #include <lxlog.h>
 #include <registry.h>
 #include <tdm.h>
+#include <tdmtesthooks.h>
 #include <velmconsts.h>
 
 #include <QAction>
@@ -191,8 +192,8 @@ protected:
     {
         // Commands run for a logged-in user only; SYSDBA holds every right.
         ASSERT_NE(DM, nullptr);
-        DM->UserName = "SYSDBA";
-        DM->RightsLoaded = true;
+        TDMTestHooks::SetUserName(*DM, "SYSDBA");
+        TDMTestHooks::SetRightsLoaded(*DM, true);
         RegisterServer(VELMOR_TEST_PLUGIN);
         ComRegistry::RegisterClass(
                 "VelmTest.Alias", QUuid::fromString(QString(kTestClassId)), VELMOR_TEST_PLUGIN);
@@ -352,10 +353,10 @@ TEST_F(PluginCommandTest, APluginThatCannotBeCreatedIsReportedAndStaysDisconnect
 TEST_F(PluginCommandTest, ACommandWithoutItsRightIsRefusedBeforeThePluginRuns)
 {
     ASSERT_NE(DM, nullptr);
-    DM->UserName = "IVANOV";
-    DM->AllRights = QStringList{"act", "Echo"};
-    DM->AllowedRights.clear();
-    DM->RightsLoaded = true;
+    TDMTestHooks::SetUserName(*DM, "IVANOV");
+    TDMTestHooks::SetAllRights(*DM, {"act", "Echo"});
+    TDMTestHooks::SetAllowedRights(*DM, {});
+    TDMTestHooks::SetRightsLoaded(*DM, true);
     m_plugins = update();
     build(R"(<Action Name="act" Plugin="B"><Params><Param Name="Action" Value="Log"/>
              <Param Name="Message" Value="ran"/></Params></Action>)");
@@ -370,7 +371,7 @@ TEST_F(PluginCommandTest, ACommandWithoutItsRightIsRefusedBeforeThePluginRuns)
     EXPECT_THROW(execute(item, "Echo", "x"), LxError);
     EXPECT_NO_THROW(execute(item, "Tag", "t")); // a command no right governs runs
 
-    DM->AllowedRights = QStringList{"Echo", "act"};
+    TDMTestHooks::SetAllowedRights(*DM, {"Echo", "act"});
     EXPECT_EQ(execute(item, "Echo", "x"), QVariant("x"));
     m_actions.value("act")->trigger();
     EXPECT_EQ(m_log.Lines("ran").size(), 1);
