@@ -2,29 +2,25 @@
 
 #include "fmsplash.h"
 #include "gridfinddialog.h"
-#include "gridlayout.h"
 #include "menuutils.h"
+#include "registerwindowhost.h"
 #include "selectionfile.h"
 #include "sortorder.h"
 #include "studentgrid.h"
 #include "studentgriddelegate.h"
 #include "studentlistmodel.h"
-#include "velmapplication.h"
+#include "studentregister.h"
 #include "velminit.h"
 
-#include <counttransform.h>
 #include <database.h>
 #include <dataset.h>
-#include <error.h>
 #include <fieldutils.h>
 #include <gridutils.h>
 #include <lxerror.h>
 #include <lximagelist.h>
 #include <lxlog.h>
 #include <lxnls.h>
-#include <query.h>
 #include <tdm.h>
-#include <transaction.h>
 #include <velmutils.h>
 #include <xmlinifile.h>
 #include <xmlsecurity.h>
@@ -47,8 +43,6 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
-
-TfmStudentList *fmStudentList = nullptr;
 
 namespace {
 
@@ -77,28 +71,34 @@ bool databaseReady()
 
 QString errorText(const std::exception &error)
 {
+    if (const auto *lxError = dynamic_cast<const LxError *>(&error))
+        return lxError->message();
     return QString::fromLocal8Bit(error.what());
-}
-
-// What the user is shown of a failed select: the engine's words, not the whole statement (it
-// goes to the log).
-QString userMessage(const std::exception &error)
-{
-    if (const auto *dbError = dynamic_cast<const fb::Error *>(&error))
-        return dbError->engineMessage();
-    return errorText(error);
 }
 
 } // namespace
 
-TfmStudentList::TfmStudentList(QWidget *parent)
-    : QMainWindow(parent)
+// The grid's marks as the register's selection.
+class TfmStudentList::GridSelection : public IRegisterSelection
 {
-    fmStudentList = this;
+public:
+    explicit GridSelection(TStudentGrid *grid)
+        : m_grid(grid)
+    {}
+    QList<int> SelectedRows() override { return GetSelectedRows(m_grid); }
+    int SelectedCount() override { return SelectedRowCount(m_grid); }
+    void ClearMarks() override { m_grid->clearSelection(); }
+
+private:
+    TStudentGrid *m_grid;
+};
+
+TfmStudentList::TfmStudentList(IRegisterWindowHost *host, QWidget *parent)
+    : QMainWindow(parent)
+    , m_host(host)
+{
     setObjectName(QStringLiteral("fmStudentList"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    m_moduleCaption = LxTr("Список");
-    updateTitle();
     resize(1000, 650);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
@@ -107,28 +107,22 @@ TfmStudentList::TfmStudentList(QWidget *parent)
     }
 
     buildGrid();
+    updateTitle();
     buildStatusBar();
     buildUserInterface();
     createOwnActions();
     buildPopupMenu();
     TMenuBuilder::AssignMnemonics(menuBar());
     LoadWindowState(wsFrozeLayout);
-    m_creating = true;
-    SetStatusDate(QDate::currentDate());
-    m_maxRecords = -1;
     restoreGeometryFromSettings();
-    m_order = storedValue(QStringLiteral("Order")).trimmed();
-    if (databaseReady()) {
-        try {
-            OpenList(true);
-        } catch (...) {
-            // A register that cannot be read ends the start: the caller shows the error.
-            m_creating = false;
-            fmStudentList = nullptr;
-            throw;
-        }
+    if (m_register) {
+        m_creating = true;
+        const auto created = qScopeGuard([this] { m_creating = false; });
+        SetStatusDate(QDate::currentDate());
+        m_register->SetOrder(storedValue(QStringLiteral("Order")).trimmed());
+        // A register that cannot be read ends the start: the caller shows the error.
+        OpenList(true);
     }
-    m_creating = false;
     UpdateActions();
 
     m_statusTimer = new QTimer(this);
@@ -149,16 +143,21 @@ TfmStudentList::TfmStudentList(QWidget *parent)
 TfmStudentList::~TfmStudentList()
 {
     try {
-        if (m_students && m_students->isOpen() && !m_dataObjectAttached)
+        if (m_register && m_register->IsOpen() && !m_register->DataObjectAttached())
             SaveWindowState(wsGridLayout);
         saveListState();
         saveGeometryToSettings();
     } catch (const std::exception &error) {
         Log(errorText(error), elAppException);
     }
+    if (m_register)
+        m_register->SetSelection(nullptr);
     Log(QStringLiteral("fmStudentList destroy"), elInfo);
-    if (fmStudentList == this)
-        fmStudentList = nullptr;
+}
+
+fb::DataSet *TfmStudentList::Students() const
+{
+    return m_register ? m_register->Students() : nullptr;
 }
 
 void TfmStudentList::buildGrid()
@@ -176,31 +175,42 @@ void TfmStudentList::buildGrid()
     if (!databaseReady())
         return;
 
-    fb::TransactionOptions options; // read committed, record versions, no wait
-    m_tran = new fb::Transaction(*DM->DB(), options, this);
-    m_students = new fb::DataSet(*m_tran, this);
-    m_students->setObjectName(QStringLiteral("qrStudents"));
-    m_students->setDeleteSql(
-            QStringLiteral("delete from STUDENTS where STUDENTID = ?OLD_STUDENTID"));
-    m_qrArch = std::make_unique<fb::Query>(*m_tran,
-                                           QStringLiteral("update STUDENTS set ARCHIVE = ?ARCH "
-                                                          "where STUDENTID = ?StudentID"));
-    m_model = new TStudentListModel(m_students, this);
+    m_register = new TStudentRegister(*DM->DB(), this);
+    m_selection = std::make_unique<GridSelection>(m_grid);
+    m_register->SetSelection(m_selection.get());
+    fb::DataSet *students = m_register->Students();
+    m_model = new TStudentListModel(students, this);
     m_grid->setModel(m_model);
     m_delegate = new TStudentGridDelegate(QLatin1String(kGridKind), this);
     m_grid->setItemDelegate(m_delegate);
-    // Whatever resets the rows (open, delete, refresh, sort), the grid's current row is the data
-    // set's, so the status bar, the commands and the plug-ins name one student.
+    connect(m_register, &TStudentRegister::AboutToReopen, this, &TfmStudentList::aboutToReopen);
+    connect(m_register, &TStudentRegister::Reopened, this, &TfmStudentList::reopened);
+    connect(m_register,
+            &TStudentRegister::MarksCleared,
+            m_grid,
+            &QAbstractItemView::clearSelection);
+    connect(m_register, &TStudentRegister::ModeChanged, this, [this] {
+        updateTitle();
+        showStatusDate();
+    });
+    // Whatever resets the rows (open, delete, refresh, sort) or moves the data set (a plug-in
+    // locating a student), the grid's current row is the data set's, so the status bar, the
+    // commands and the plug-ins name one student.
     connect(m_model, &QAbstractItemModel::modelReset, this, &TfmStudentList::followCurrentRow);
-    connect(m_students, &fb::DataSet::afterOpen, this, &TfmStudentList::afterOpen);
-    connect(m_students, &fb::DataSet::beforeClose, this, &TfmStudentList::beforeClose);
+    connect(students, &fb::DataSet::afterScroll, this, [this] {
+        if (!m_register->IsChanging())
+            followCurrentRow();
+    });
+    connect(m_register, &TStudentRegister::Refreshed, this, &TfmStudentList::followCurrentRow);
+    connect(students, &fb::DataSet::afterOpen, this, &TfmStudentList::afterOpen);
+    connect(students, &fb::DataSet::beforeClose, this, &TfmStudentList::beforeClose);
     connect(m_grid->selectionModel(),
             &QItemSelectionModel::currentRowChanged,
             this,
             [this](const QModelIndex &current) {
-                if (current.isValid() && m_students->isOpen()
-                    && current.row() != m_students->currentRow())
-                    m_students->setCurrentRow(current.row());
+                fb::DataSet *rows = m_register->Students();
+                if (current.isValid() && rows->isOpen() && current.row() != rows->currentRow())
+                    rows->setCurrentRow(current.row());
             });
     // The current row's colour moves with it.
     connect(m_grid->selectionModel(),
@@ -224,31 +234,31 @@ void TfmStudentList::buildGrid()
 
 TXMLIniFile TfmStudentList::props() const
 {
-    return TXMLIniFile(VelmApplication->Settings());
+    return TXMLIniFile(m_host->Settings());
 }
 
 QString TfmStudentList::storedValue(const QString &key) const
 {
-    if (!VelmApplication)
+    if (!m_host)
         return {};
     return props().ReadString(QLatin1String(kSection), key, QString());
 }
 
 void TfmStudentList::storeValue(const QString &key, const QString &value)
 {
-    if (VelmApplication)
+    if (m_host)
         props().WriteString(QLatin1String(kSection), key, value);
 }
 
 void TfmStudentList::saveListState()
 {
-    if (!VelmApplication || !m_students || !m_students->isOpen() || m_students->fieldCount() == 0)
+    if (!m_host || !m_register || !m_register->IsOpen())
         return;
-    QStringList fields;
-    for (int column = 0; column < m_students->fieldCount(); ++column)
-        fields << m_students->fieldName(column);
+    const QStringList fields = m_register->OpenFields();
+    if (fields.isEmpty())
+        return;
     storeValue(QStringLiteral("Fields"), fields.join(u','));
-    storeValue(QStringLiteral("Order"), m_order.trimmed());
+    storeValue(QStringLiteral("Order"), m_register->Order().trimmed());
 }
 
 QString TfmStudentList::StoredFields() const
@@ -257,128 +267,81 @@ QString TfmStudentList::StoredFields() const
     return fields.trimmed().isEmpty() ? QString::fromLatin1(kDefaultFields) : fields;
 }
 
-QString TfmStudentList::listSql(const QString &fields) const
-{
-    return FieldsRep().GenerateSQL(
-            fields, QStringLiteral("StudentList"), true, m_maxRecords, !m_lastData);
-}
-
 void TfmStudentList::OpenList(bool rebuild)
 {
-    if (!m_students)
+    if (!m_register)
         return;
-    m_grid->setUpdatesEnabled(false);
-    const auto enableUpdates = qScopeGuard([this] { m_grid->setUpdatesEnabled(true); });
+    // A new field list starts with the default order; the stored one is kept at creation.
+    m_register->Open(StoredFields(), rebuild, !rebuild || m_creating);
+}
+
+void TfmStudentList::aboutToReopen()
+{
     // Reopening resets the grid's columns: their arrangement is put back by field name.
-    GridLayout::Values layout;
-    if (m_students->isOpen())
-        layout = GridLayout::Save(m_grid);
-    m_students->close();
-    m_countResult = -1;
-    // A new field list starts with the default order; the stored one is kept at creation only.
-    if (rebuild && !m_creating)
-        m_order.clear();
+    m_keptLayout = GridLayout::Save(m_grid);
+    m_keptColumn = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : -1;
+}
 
-    const QString fields = StoredFields();
-    const QString sql = listSql(fields);
-    const QString select = sql
-                           + QStringLiteral("\r\n@Access%  WHERE (S.ARCHIVE = @@ARCH%0@) "
-                                            "and (@@Filter%1=1@)");
-    m_students->setRefreshSql(sql + QStringLiteral("\r\nwhere S.STUDENTID = ?STUDENTID"));
-    // The order reaches the select only as names of the list's fields with their directions.
-    QStringList orderFields{QStringLiteral("STUDENTID")};
-    for (const QString &name : fields.split(u','))
-        if (FieldsRep().FN(name.trimmed()))
-            orderFields << name.trimmed();
-    if (const auto order = TSortOrder::Parse(m_order, orderFields)) {
-        m_order = order->Text();
-    } else {
-        Log(QStringLiteral("The register's sort order \"%1\" is not a list of its fields; "
-                           "the default order is used")
-                    .arg(m_order),
-            elWarning);
-        m_order.clear();
-    }
-    // Without a stored order the students come by name, as a register is read.
-    if (m_order.isEmpty()
-        && fields.split(QLatin1Char(',')).contains(QLatin1String("FIO"), Qt::CaseInsensitive))
-        m_order = QStringLiteral("FIO");
-    const QString withOrder
-            = m_order.isEmpty() ? select : select + QStringLiteral("\r\norder by ") + m_order;
-    m_students->setSelectSql(withOrder);
-    if (DM->Personal() || DM->UserName().compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0)
-        m_students->setMacroToDefault(QStringLiteral("Access"));
-    else
-        m_students->setMacro(QStringLiteral("Access"),
-                             QStringLiteral("inner join VW_USERACCESS VWUA on "
-                                            "(VWUA.UGNAME = S.OWNER) "));
-    m_students->setMacroToDefault(QStringLiteral("Filter"));
-    if (m_archive)
-        m_students->setMacro(QStringLiteral("ARCH"), QStringLiteral("1"));
-    else
-        m_students->setMacroToDefault(QStringLiteral("ARCH"));
-    if (m_students->hasParam(QStringLiteral("CurDate")))
-        m_students->setParam(QStringLiteral("CurDate"), m_statusDate);
-
-    m_tran->ensureStarted();
-    Log(m_students->expandedSelectSql(), elInfo);
-    try {
-        m_students->open();
-    } catch (const std::exception &error) {
-        if (m_order.isEmpty())
-            throw;
-        // A stored order may name a field that is no longer selected: drop it and go on.
-        Log(errorText(error), elAppException);
-        MsgError(userMessage(error));
-        m_order.clear();
-        m_students->setSelectSql(select);
-        m_students->open();
-    }
+void TfmStudentList::reopened(bool rebuild)
+{
     // The first screen comes with the first chunk; the rest as the user scrolls.
     if (m_model->canFetchMore())
         m_model->fetchMore();
-    if (rebuild || layout.isEmpty()) {
+    if (rebuild || m_keptLayout.isEmpty()) {
         m_model->ClearCaptions();
         for (int column = 0; column < m_model->columnCount(); ++column)
             m_grid->setColumnHidden(column, false);
         ApplyGridRepository(m_grid, FieldsRep());
         fitColumns();
-        const int key = m_students->fieldIndex(QStringLiteral("STUDENTID"));
+        const int key = m_register->Students()->fieldIndex(QStringLiteral("STUDENTID"));
         if (key >= 0)
             m_grid->setColumnHidden(key, true);
         if (rebuild)
             LoadWindowState(wsFilter | wsGridLayout);
     } else {
         ApplyGridRepository(m_grid, FieldsRep());
-        GridLayout::Restore(m_grid, layout);
+        GridLayout::Restore(m_grid, m_keptLayout);
     }
+    m_keptLayout.clear();
     showSortMarkers();
     followCurrentRow();
 }
 
 void TfmStudentList::followCurrentRow()
 {
-    if (!m_students || !m_students->isOpen() || m_model->rowCount() == 0)
+    fb::DataSet *students = Students();
+    if (!students || !students->isOpen() || students->isEmpty())
         return;
-    const int row = std::clamp(m_students->currentRow(), 0, m_model->rowCount() - 1);
-    if (row != m_students->currentRow())
-        m_students->setCurrentRow(row);
-    if (m_grid->currentIndex().row() != row || !m_grid->currentIndex().isValid())
-        m_grid->SetCurrentRow(row);
+    // The data set may stand on a row the model has not announced yet (a plug-in located it).
+    while (m_model->canFetchMore() && m_model->rowCount() <= students->currentRow())
+        m_model->fetchMore();
+    if (m_model->rowCount() == 0)
+        return;
+    const int row = std::clamp(students->currentRow(), 0, m_model->rowCount() - 1);
+    if (row != students->currentRow())
+        students->setCurrentRow(row);
+    const QModelIndex current = m_grid->currentIndex();
+    if (current.isValid() && current.row() == row)
+        return;
+    const int column = current.isValid()   ? current.column()
+                       : m_keptColumn >= 0 ? m_keptColumn
+                                           : m_grid->horizontalHeader()->logicalIndexAt(0);
+    const QModelIndex index = m_model->index(row, std::max(column, 0));
+    m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    m_grid->scrollTo(index);
 }
 
 void TfmStudentList::afterOpen()
 {
-    if (m_dataObjectAttached || m_refreshing)
+    if (m_register->DataObjectAttached() || m_register->IsRefreshing())
         return;
-    m_countResult = -1;
     showSortMarkers();
     m_grid->clearSelection();
 }
 
 void TfmStudentList::beforeClose()
 {
-    if (m_dataObjectAttached || m_refreshing)
+    if (m_register->DataObjectAttached() || m_register->IsRefreshing())
         return;
     SaveWindowState(wsFilter | wsGridLayout);
 }
@@ -386,7 +349,8 @@ void TfmStudentList::beforeClose()
 void TfmStudentList::showSortMarkers()
 {
     QList<TGridHeader::SortMarker> markers;
-    const TSortOrder order = TSortOrder::Parse(m_order, openFields()).value_or(TSortOrder());
+    const TSortOrder order = TSortOrder::Parse(m_register->Order(), m_register->OpenFields())
+                                     .value_or(TSortOrder());
     for (const TSortOrder::Item &item : order.Items()) {
         const int column = FindGridColumn(m_grid, item.field);
         if (column < 0)
@@ -398,21 +362,10 @@ void TfmStudentList::showSortMarkers()
 
 void TfmStudentList::SortByColumn(int column, bool add)
 {
-    if (!m_students || !m_students->isOpen() || column < 0 || column >= m_students->fieldCount())
+    fb::DataSet *students = Students();
+    if (!students || !students->isOpen() || column < 0 || column >= students->fieldCount())
         return;
-    TSortOrder order = TSortOrder::Parse(m_order, openFields()).value_or(TSortOrder());
-    order.SortBy(m_students->fieldName(column), add);
-    m_order = order.Text();
-    Refresh();
-}
-
-QStringList TfmStudentList::openFields() const
-{
-    QStringList fields;
-    if (m_students && m_students->isOpen())
-        for (int index = 0; index < m_students->fieldCount(); ++index)
-            fields << m_students->fieldName(index);
-    return fields;
+    m_register->SortBy(students->fieldName(column), add);
 }
 
 void TfmStudentList::fitColumns()
@@ -432,61 +385,24 @@ void TfmStudentList::fitColumns()
 
 void TfmStudentList::Refresh()
 {
-    if (!m_students)
-        return;
-    const QVariant current = m_students->isOpen() && m_students->currentRow() >= 0
-                                     ? m_students->fieldValue(QStringLiteral("STUDENTID"))
-                                     : QVariant();
-    const int column = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : -1;
-    {
-        // The reopening is not announced as a close and an open of the register.
-        m_refreshing = true;
-        const auto done = qScopeGuard([this] { m_refreshing = false; });
-        m_countResult = -1;
-        OpenList(false);
-        m_grid->clearSelection();
-    }
-    if (!current.isNull() && LocateStudent(current) && column >= 0)
-        m_grid->selectionModel()->setCurrentIndex(m_model->index(m_students->currentRow(), column),
-                                                  QItemSelectionModel::NoUpdate);
-    emit Refreshed();
+    if (m_register)
+        m_register->Refresh();
 }
 
 void TfmStudentList::RefreshFull()
 {
-    if (!m_students)
-        return;
-    m_grid->clearSelection();
-    m_students->close();
-    OpenList(false);
-}
-
-void TfmStudentList::RefreshCurrentRow()
-{
-    if (m_students && m_students->isOpen() && m_students->currentRow() >= 0)
-        m_students->refreshCurrent();
+    if (m_register)
+        m_register->RefreshFull();
 }
 
 bool TfmStudentList::LocateStudent(const QVariant &studentId)
 {
-    if (!m_students || !m_students->isOpen()
-        || !m_students->locate(QStringLiteral("STUDENTID"), studentId))
-        return false;
-    // Locating fetched the rows up to the student; the model announces them before the move.
-    while (m_model->canFetchMore() && m_model->rowCount() <= m_students->currentRow())
-        m_model->fetchMore();
-    const int column = m_grid->currentIndex().isValid()
-                               ? m_grid->currentIndex().column()
-                               : m_grid->horizontalHeader()->logicalIndexAt(0);
-    const QModelIndex index = m_model->index(m_students->currentRow(), std::max(column, 0));
-    m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    m_grid->scrollTo(index);
-    return true;
+    return m_register && m_register->Locate(studentId);
 }
 
 bool TfmStudentList::IsEmpty() const
 {
-    return !m_students || !m_students->isOpen() || m_students->isEmpty();
+    return !m_register || m_register->IsEmpty();
 }
 
 int TfmStudentList::SelectedCount()
@@ -502,19 +418,32 @@ void TfmStudentList::SelectAll()
 
 void TfmStudentList::CountRecords()
 {
-    if (!m_students || !m_students->isOpen())
+    if (!m_register)
         return;
-    QVariantHash params;
-    params.insert(QStringLiteral("CurDate"), m_statusDate);
-    m_countResult = fb::CountTransform::count(*m_tran, m_students->expandedSelectSql(), params);
+    m_register->CountRecords();
     UpdateStatusBar();
+}
+
+qint64 TfmStudentList::CountResult() const
+{
+    return m_register ? m_register->CountResult() : -1;
+}
+
+QDate TfmStudentList::StatusDate() const
+{
+    return m_register ? m_register->StatusDate() : QDate::currentDate();
 }
 
 void TfmStudentList::SetStatusDate(const QDate &date)
 {
-    if (date == m_statusDate)
-        return;
-    m_statusDate = date;
+    if (m_register)
+        m_register->SetStatusDate(date);
+    showStatusDate();
+}
+
+void TfmStudentList::showStatusDate()
+{
+    const QDate date = StatusDate();
     if (m_dateEdit) {
         const QSignalBlocker blocker(m_dateEdit);
         m_dateEdit->setDate(date);
@@ -524,48 +453,53 @@ void TfmStudentList::SetStatusDate(const QDate &date)
                                           ? QString()
                                           : QStringLiteral("QDateEdit { background-color: "
                                                            "rgb(255, 0, 0); }"));
+        m_dateEdit->setVisible(!LastData());
     }
     if (m_lbStatusDate)
         m_lbStatusDate->setText(date.toString(QLatin1String(VelmDateFormat)));
-    updateTitle();
-    if (!m_creating)
-        OpenList(false);
+    if (QAction *act = m_actions.value(QStringLiteral("actStudentListLastData")))
+        act->setChecked(LastData());
+    if (QAction *act = m_actions.value(QStringLiteral("actStudentListArch")))
+        act->setChecked(Archive());
 }
 
 void TfmStudentList::updateTitle()
 {
     const QString user = DM ? DM->UserName() : QString();
     QString title = LxTr("Список студентов") + QStringLiteral(" [") + user + QStringLiteral("]");
-    if (m_archive)
-        title += QStringLiteral(" — ") + LxTr("архив");
-    if (!m_lastData)
-        title += QStringLiteral(" — ")
-                 + LxTr("история на %1").arg(m_statusDate.toString(QLatin1String(VelmDateFormat)));
+    if (Archive())
+        title += QStringLiteral(" \u2014 ") + LxTr("архив");
+    if (!LastData())
+        title += QStringLiteral(" \u2014 ")
+                 + LxTr("история на %1").arg(StatusDate().toString(QLatin1String(VelmDateFormat)));
     setWindowTitle(title);
+}
+
+bool TfmStudentList::LastData() const
+{
+    return !m_register || m_register->LastData();
 }
 
 void TfmStudentList::SetLastData(bool lastData)
 {
-    if (lastData == m_lastData)
-        return;
-    m_lastData = lastData;
-    updateTitle();
-    if (QAction *act = m_actions.value(QStringLiteral("actStudentListLastData")))
-        act->setChecked(lastData);
-    if (m_dateEdit)
-        m_dateEdit->setVisible(!lastData);
-    OpenList(false);
+    if (m_register)
+        m_register->SetLastData(lastData);
+}
+
+bool TfmStudentList::Archive() const
+{
+    return m_register && m_register->Archive();
 }
 
 void TfmStudentList::SetArchive(bool archive)
 {
-    if (archive == m_archive)
-        return;
-    m_archive = archive;
-    updateTitle();
-    if (QAction *act = m_actions.value(QStringLiteral("actStudentListArch")))
-        act->setChecked(archive);
-    OpenList(false);
+    if (m_register)
+        m_register->SetArchive(archive);
+}
+
+QString TfmStudentList::Order() const
+{
+    return m_register ? m_register->Order() : QString();
 }
 
 bool TfmStudentList::FrozeLayout() const
@@ -590,20 +524,21 @@ void TfmStudentList::askLastData()
     // The button keeps showing the mode in force while the question is open.
     QAction *act = m_actions.value(QStringLiteral("actStudentListLastData"));
     if (act)
-        act->setChecked(m_lastData);
-    if (m_lastData
+        act->setChecked(LastData());
+    if (LastData()
         && !ask(LxTr("Внимание! Работа с историческими данными достаточно медленна.\r\n"
                      "Хотите переключиться в режим работы с историей?")))
         return;
-    SetLastData(!m_lastData);
+    SetLastData(!LastData());
 }
 
 void TfmStudentList::UpdateStatusBar()
 {
-    if (!m_students || !m_students->isOpen() || !m_statusCount)
+    fb::DataSet *students = Students();
+    if (!students || !students->isOpen() || !m_statusCount)
         return;
-    const int fetched = m_students->rowCount();
-    const bool all = m_students->allFetched();
+    const int fetched = students->rowCount();
+    const bool all = students->allFetched();
     QString selected;
     if (IsWholeGridSelected(m_grid))
         selected = all ? QString::number(fetched) : QStringLiteral("?");
@@ -613,18 +548,18 @@ void TfmStudentList::UpdateStatusBar()
         selected = fetched == 0 ? QStringLiteral("0") : QStringLiteral("1");
     QString total;
     if (all)
-        total = (fetched == m_maxRecords ? QStringLiteral(">") : QString())
+        total = (fetched == m_register->MaxRecords() ? QStringLiteral(">") : QString())
                 + QString::number(fetched);
     else
-        total = m_countResult < 0 ? QStringLiteral("?") : QString::number(m_countResult);
+        total = CountResult() < 0 ? QStringLiteral("?") : QString::number(CountResult());
     m_statusCount->setText(QStringLiteral("%1:%2").arg(selected, total));
-    const int row = m_students->currentRow();
+    const int row = students->currentRow();
     m_statusRow->setText(row >= 0 ? LxTr("Стр %1").arg(row + 1) : QString());
-    const bool hasFio = m_students->fieldIndex(QStringLiteral("FIO")) >= 0;
-    m_statusName->setText(
-            hasFio && row >= 0 ? QStringLiteral("  ")
-                                         + m_students->fieldValue(QStringLiteral("FIO")).toString()
-                               : QString());
+    const bool hasFio = students->fieldIndex(QStringLiteral("FIO")) >= 0;
+    m_statusName->setText(hasFio && row >= 0
+                                  ? QStringLiteral("  ")
+                                            + students->fieldValue(QStringLiteral("FIO")).toString()
+                                  : QString());
 }
 
 void TfmStudentList::selectionChanged()
@@ -641,101 +576,43 @@ void TfmStudentList::checkSelectionChange()
         return;
     m_lastWholeGrid = whole;
     m_lastMarked = marked;
-    if (OnSelectionChanged)
-        OnSelectionChanged();
+    if (m_register && m_register->OnSelectionChanged)
+        m_register->OnSelectionChanged();
 }
 
-QList<int> TfmStudentList::selectedRowsDescending()
+QList<int> TfmStudentList::askAboutSelection(const QString &question)
 {
-    QList<int> rows = GetSelectedRows(m_grid);
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    return rows;
-}
-
-void TfmStudentList::changeSelected(const QString &journalText,
-                                    const QString &action,
-                                    const std::function<void()> &change)
-{
-    const QList<int> rows = selectedRowsDescending();
-    if (rows.isEmpty())
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    m_grid->setUpdatesEnabled(false);
-    const auto enableUpdates = qScopeGuard([this] { m_grid->setUpdatesEnabled(true); });
-    try {
-        m_tran->ensureStarted();
-        const qint64 parent
-                = DM->Journal(journalText, m_moduleCaption, action, m_tran->handle(), 0);
-        // From the last row up, so deleting a row leaves the positions still to visit alone.
-        for (int row : rows) {
-            m_students->setCurrentRow(row);
-            DM->Journal(m_students->fieldValue(QStringLiteral("FIO")).toString(),
-                        QVariant(),
-                        action,
-                        m_tran->handle(),
-                        parent);
-            change();
-        }
-        m_grid->clearSelection();
-        m_tran->commitRetaining();
-    } catch (...) {
-        // Nothing of a failed run stays behind for a later commit to pick up.
-        m_tran->rollbackRetaining();
-        m_grid->clearSelection();
-        Refresh();
-        throw;
-    }
-}
-
-QString TfmStudentList::selectionQuestion(const QString &question)
-{
-    const QList<int> rows = GetSelectedRows(m_grid);
-    if (rows.isEmpty())
+    if (IsEmpty())
         return {};
-    const int fio = m_students->fieldIndex(QStringLiteral("FIO"));
-    if (rows.size() == 1 && fio >= 0)
-        return question + QStringLiteral("\r\n\r\n")
-               + LxTr("Студент: %1").arg(m_students->value(rows.first(), fio).toString());
-    return question + QStringLiteral("\r\n\r\n") + LxTr("Выделено студентов: %1").arg(rows.size());
+    const QList<int> rows = m_register->SelectedRows();
+    const QString withWho = m_register->SelectionQuestion(question, rows);
+    if (withWho.isEmpty() || !ask(withWho))
+        return {};
+    return rows;
 }
 
 void TfmStudentList::DeleteSelected()
 {
-    if (IsEmpty())
+    const QList<int> rows
+            = askAboutSelection(LxTr("Вы действительно хотите удалить выделенных студентов?"));
+    if (rows.isEmpty())
         return;
-    const QString question
-            = selectionQuestion(LxTr("Вы действительно хотите удалить выделенных студентов?"));
-    if (question.isEmpty() || !ask(question))
-        return;
-    changeSelected(LxTr("Удаление студентов"), QStringLiteral("-"), [this] {
-        m_students->deleteCurrent();
-    });
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    m_register->DeleteRows(rows);
 }
 
 void TfmStudentList::MoveSelectedToArchive(bool toArchive)
 {
-    if (IsEmpty())
-        return;
-    const QString question
-            = toArchive
-                      ? LxTr("Вы действительно хотите переместить выделенных студентов в архив?")
+    const QList<int> rows = askAboutSelection(
+            toArchive ? LxTr("Вы действительно хотите переместить выделенных студентов в архив?")
                       : LxTr("Вы действительно хотите переместить выделенных студентов в основную "
-                             "БД?");
-    const QString withWho = selectionQuestion(question);
-    if (withWho.isEmpty() || !ask(withWho))
+                             "БД?"));
+    if (rows.isEmpty())
         return;
-    m_qrArch->setParam(QStringLiteral("ARCH"), toArchive ? 1 : 0);
-    changeSelected(toArchive ? LxTr("Перемещение выделенных студентов в архив")
-                             : LxTr("Перемещение выделенных студентов из архива"),
-                   QStringLiteral("*"),
-                   [this] {
-                       m_qrArch->setParam(
-                               QStringLiteral("StudentID"),
-                               m_students->fieldValue(QStringLiteral("STUDENTID")).toLongLong());
-                       m_qrArch->execute();
-                   });
-    RefreshFull();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    m_register->MoveRowsToArchive(rows, toArchive);
 }
 
 void TfmStudentList::CopyToClipboard()
@@ -770,17 +647,17 @@ void TfmStudentList::CopyToClipboard()
 void TfmStudentList::SaveSelection(const QString &fileName)
 {
     QList<qint64> ids;
-    const int key = m_students ? m_students->fieldIndex(QStringLiteral("STUDENTID")) : -1;
+    const int key = Students() ? Students()->fieldIndex(QStringLiteral("STUDENTID")) : -1;
     if (key >= 0 && m_grid->MarkedCount() > 0)
         for (int row : GetSelectedRows(m_grid))
-            ids << m_students->value(row, key).toLongLong();
+            ids << Students()->value(row, key).toLongLong();
     SelectionFile::Save(fileName, ids);
 }
 
 void TfmStudentList::LoadSelection(const QString &fileName)
 {
     const QList<qint64> ids = SelectionFile::Load(fileName);
-    const int key = m_students ? m_students->fieldIndex(QStringLiteral("STUDENTID")) : -1;
+    const int key = Students() ? Students()->fieldIndex(QStringLiteral("STUDENTID")) : -1;
     if (key < 0 || IsEmpty())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -796,7 +673,7 @@ void TfmStudentList::LoadSelection(const QString &fileName)
             m_model->fetchMore();
             continue;
         }
-        if (std::binary_search(ids.begin(), ids.end(), m_students->value(row, key).toLongLong())) {
+        if (std::binary_search(ids.begin(), ids.end(), Students()->value(row, key).toLongLong())) {
             marks.select(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
             ++marked;
         }
@@ -860,13 +737,13 @@ void TfmStudentList::LoadGridLayout(const QString &fileName)
 
 void TfmStudentList::LoadWindowState(int flags)
 {
-    if (!VelmApplication)
+    if (!m_host)
         return;
     TXMLIniFile settings = props();
     if (flags & wsFrozeLayout)
         SetFrozeLayout(
                 settings.ReadBool(QLatin1String(kSection), QStringLiteral("FrozeLayout"), false));
-    if ((flags & wsGridLayout) && m_students && m_students->isOpen()
+    if ((flags & wsGridLayout) && m_register && m_register->IsOpen()
         && settings.SectionExists(QLatin1String(kGridSection))) {
         QStringList keys;
         settings.ReadSection(QLatin1String(kGridSection), keys);
@@ -885,12 +762,12 @@ void TfmStudentList::LoadWindowState(int flags)
 
 void TfmStudentList::SaveWindowState(int flags)
 {
-    if (!VelmApplication)
+    if (!m_host)
         return;
     TXMLIniFile settings = props();
     if (flags & wsFrozeLayout)
         settings.WriteBool(QLatin1String(kSection), QStringLiteral("FrozeLayout"), FrozeLayout());
-    if ((flags & wsGridLayout) && m_students && m_students->isOpen()) {
+    if ((flags & wsGridLayout) && m_register && m_register->IsOpen()) {
         settings.EraseSection(QLatin1String(kGridSection));
         const GridLayout::Values layout = GridLayout::Save(m_grid);
         for (auto it = layout.cbegin(); it != layout.cend(); ++it)
@@ -900,7 +777,7 @@ void TfmStudentList::SaveWindowState(int flags)
 
 void TfmStudentList::restoreGeometryFromSettings()
 {
-    if (!VelmApplication)
+    if (!m_host)
         return;
     TXMLIniFile settings = props();
     const QString section = QLatin1String(kSection);
@@ -922,7 +799,7 @@ void TfmStudentList::restoreGeometryFromSettings()
 
 void TfmStudentList::saveGeometryToSettings()
 {
-    if (!VelmApplication)
+    if (!m_host)
         return;
     TXMLIniFile settings = props();
     const QString section = QLatin1String(kSection);
@@ -979,136 +856,163 @@ void TfmStudentList::buildUserInterface()
 void TfmStudentList::buildFrameMenu()
 {
     QMenu *file = menuBar()->addMenu(LxTr("Файл"));
-    file->addAction(
-            ownAction(QStringLiteral("actStudentListExit"), QStringLiteral("Выход"), {}, {}));
+    file->addAction(ownAction({"actStudentListExit", "Выход", {}, {}, {}}));
     QMenu *help = menuBar()->addMenu(LxTr("Справка"));
-    help->addAction(ownAction(
-            QStringLiteral("actStudentListAbout"), QStringLiteral("О программе"), {}, {}));
+    help->addAction(ownAction({"actStudentListAbout", "О программе", {}, {}, {}}));
 }
 
-// The action of that name from the user-interface definition, or a new one of the window; the
-// window's handler and default shortcut are given to it.
-QAction *TfmStudentList::ownAction(const QString &name,
-                                   const QString &caption,
-                                   const QKeySequence &key,
-                                   std::function<void()> handler)
+QAction *TfmStudentList::ownAction(const OwnAction &own)
 {
+    // The action of that name from the user-interface definition, or a new one of the window;
+    // the window's handler and default shortcut are given to it.
+    const QString name = QString::fromLatin1(own.name);
     QAction *act = m_actions.value(name);
     if (!act) {
-        act = new QAction(LxTr(caption), this);
+        act = new QAction(LxTr(own.caption), this);
         act->setObjectName(name);
         m_actions.insert(name, act);
         addAction(act);
     }
-    if (act->shortcut().isEmpty() && !key.isEmpty())
-        act->setShortcut(key);
+    if (act->shortcut().isEmpty() && !own.key.isEmpty())
+        act->setShortcut(own.key);
     act->setShortcutContext(Qt::WindowShortcut);
-    if (handler && !m_handlers.contains(name)) {
-        m_handlers.insert(name, handler);
+    if (own.checkable)
+        act->setCheckable(true);
+    if (own.handler && !m_handlers.contains(name)) {
+        m_handlers.insert(name, own.handler);
         connect(act, &QAction::triggered, this, [this, name] { runHandler(name); });
     }
+    if (own.enabled)
+        m_enablers.insert(name, own.enabled);
     return act;
-}
-
-void TfmStudentList::runHandler(const QString &name)
-{
-    const auto handler = m_handlers.value(name);
-    if (!handler)
-        return;
-    try {
-        handler();
-    } catch (const std::exception &error) {
-        Log(errorText(error), elAppException);
-        MsgError(errorText(error));
-    }
-    UpdateActions();
 }
 
 void TfmStudentList::createOwnActions()
 {
-    const auto checkable = [this](const char *name, bool checked) {
-        QAction *act = m_actions.value(QLatin1String(name));
-        act->setCheckable(true);
-        act->setChecked(checked);
-    };
-    ownAction(QStringLiteral("actStudentListExit"),
-              QStringLiteral("Выход"),
-              QKeySequence(Qt::ALT | Qt::Key_F4),
-              [this] { close(); });
-    ownAction(QStringLiteral("actStudentListAbout"), QStringLiteral("О программе"), {}, [this] {
-        ShowAbout(this);
-    });
-    if (!m_students)
+    for (const OwnAction &own : ownActions())
+        ownAction(own);
+    if (!m_register)
         return;
-    ownAction(QStringLiteral("actStudentListRefresh"),
-              QStringLiteral("Обновить"),
-              QKeySequence(Qt::Key_F5),
-              [this] { Refresh(); });
-    ownAction(QStringLiteral("actStudentListRecCount"),
-              QStringLiteral("Количество записей"),
-              QKeySequence(Qt::Key_F9),
-              [this] { CountRecords(); });
-    ownAction(QStringLiteral("actStudentListLastData"), QStringLiteral("Посл. данные"), {}, [this] {
-        askLastData();
-    });
-    ownAction(QStringLiteral("actStudentListArch"), QStringLiteral("Архив"), {}, [this] {
-        SetArchive(!m_archive);
-    });
-    ownAction(QStringLiteral("actStudentListFrozeLayout"),
-              QStringLiteral("Закрепить компоновку"),
-              {},
-              [this] { SetFrozeLayout(!FrozeLayout()); });
-    ownAction(QStringLiteral("actStudentListFrozeCol"),
-              QStringLiteral("Заморозить 1-й столбец"),
-              {},
-              [this] { m_grid->SetFrozenColumns(m_grid->FrozenColumns() == 1 ? 0 : 1); });
-    ownAction(QStringLiteral("actStudentListRowSelection"),
-              QStringLiteral("Построчное выделение"),
-              {},
-              [this] { m_grid->SetRowSelection(!m_grid->RowSelection()); });
-    ownAction(QStringLiteral("actStudentListDeleteSelected"),
-              QStringLiteral("Удалить выделенных студентов"),
-              {},
-              [this] { DeleteSelected(); });
-    ownAction(QStringLiteral("actStudentListToArch"),
-              QStringLiteral("Выделенных студентов в архив"),
-              {},
-              [this] { MoveSelectedToArchive(true); });
-    ownAction(QStringLiteral("actStudentListFromArch"),
-              QStringLiteral("Выделенных студентов из архива"),
-              {},
-              [this] { MoveSelectedToArchive(false); });
-    ownAction(QStringLiteral("actStudentListSelectAll"),
-              QStringLiteral("Выделить всё"),
-              QKeySequence(Qt::CTRL | Qt::Key_A),
-              [this] { SelectAll(); });
-    ownAction(QStringLiteral("actStudentListEditCopy"),
-              QStringLiteral("Копировать в буфер"),
-              QKeySequence(Qt::CTRL | Qt::Key_C),
-              [this] { CopyToClipboard(); });
-    ownAction(QStringLiteral("actStudentListInvertSelection"),
-              QStringLiteral("Инвертировать выделение"),
-              QKeySequence(Qt::CTRL | Qt::Key_I),
-              [this] { m_grid->InvertMarks(); });
-    ownAction(QStringLiteral("actStudentListRowSelect"),
-              QStringLiteral("Выделить строку"),
-              QKeySequence(Qt::Key_F12),
-              [this] { m_grid->ToggleCurrentMark(); });
-    ownAction(QStringLiteral("actSearch"),
-              QStringLiteral("Найти"),
-              QKeySequence(Qt::CTRL | Qt::Key_F),
-              [this] {
-                  TGridFindDialog dialog(m_grid, m_grid->currentIndex().column(), this);
-                  dialog.exec();
-              });
-    // The file commands: a file dialog, then the command on the file chosen.
+    for (const OwnAction &own : fileActions())
+        ownAction(own);
+    showStatusDate();
+    SetFrozeLayout(FrozeLayout());
+}
+
+// The register's own commands: name, caption, default key, handler, enabling rule besides the
+// user's right, checkable. Without a register only the frame's commands are made.
+QList<TfmStudentList::OwnAction> TfmStudentList::ownActions()
+{
+    const auto notEmpty = [this] { return !IsEmpty(); };
+    QList<OwnAction> actions{
+            {"actStudentListExit",
+             "Выход",
+             QKeySequence(Qt::ALT | Qt::Key_F4),
+             [this] { close(); },
+             {}},
+            {"actStudentListAbout", "О программе", {}, [this] { ShowAbout(this); }, {}},
+    };
+    if (!m_register)
+        return actions;
+    actions += {
+            {"actStudentListRefresh",
+             "Обновить",
+             QKeySequence(Qt::Key_F5),
+             [this] { Refresh(); },
+             {}},
+            {"actStudentListRecCount",
+             "Количество записей",
+             QKeySequence(Qt::Key_F9),
+             [this] { CountRecords(); },
+             {}},
+            {"actStudentListLastData", "Посл. данные", {}, [this] { askLastData(); }, {}, 1},
+            {"actStudentListArch", "Архив", {}, [this] { SetArchive(!Archive()); }, {}, 1},
+            {"actStudentListFrozeLayout",
+             "Закрепить компоновку",
+             {},
+             [this] { SetFrozeLayout(!FrozeLayout()); },
+             {},
+             1},
+            {"actStudentListFrozeCol",
+             "Заморозить 1-й столбец",
+             {},
+             [this] { m_grid->SetFrozenColumns(m_grid->FrozenColumns() == 1 ? 0 : 1); },
+             {},
+             1},
+            {"actStudentListRowSelection",
+             "Построчное выделение",
+             {},
+             [this] { m_grid->SetRowSelection(!m_grid->RowSelection()); },
+             {},
+             1},
+            {"actStudentListDeleteSelected",
+             "Удалить выделенных студентов",
+             {},
+             [this] { DeleteSelected(); },
+             notEmpty},
+            {"actStudentListToArch",
+             "Выделенных студентов в архив",
+             {},
+             [this] { MoveSelectedToArchive(true); },
+             [this] { return !Archive() && !IsEmpty(); }},
+            {"actStudentListFromArch",
+             "Выделенных студентов из архива",
+             {},
+             [this] { MoveSelectedToArchive(false); },
+             [this] { return Archive() && !IsEmpty(); }},
+            {"actStudentListSelectAll",
+             "Выделить всё",
+             QKeySequence(Qt::CTRL | Qt::Key_A),
+             [this] { SelectAll(); },
+             {}},
+            {"actStudentListEditCopy",
+             "Копировать в буфер",
+             QKeySequence(Qt::CTRL | Qt::Key_C),
+             [this] { CopyToClipboard(); },
+             notEmpty},
+            {"actStudentListInvertSelection",
+             "Инвертировать выделение",
+             QKeySequence(Qt::CTRL | Qt::Key_I),
+             [this] { m_grid->InvertMarks(); },
+             {}},
+            {"actStudentListRowSelect",
+             "Выделить строку",
+             QKeySequence(Qt::Key_F12),
+             [this] { m_grid->ToggleCurrentMark(); },
+             {}},
+            {"actSearch",
+             "Найти",
+             QKeySequence(Qt::CTRL | Qt::Key_F),
+             [this] {
+                 TGridFindDialog dialog(m_grid, m_grid->currentIndex().column(), this);
+                 dialog.exec();
+             },
+             {}},
+            {"actDossier",
+             "Личная карточка",
+             QKeySequence(Qt::Key_F3),
+             [this] {
+                 if (QAction *view = m_actions.value(QStringLiteral("actDossierView")))
+                     view->trigger();
+             },
+             [this] {
+                 return !IsEmpty() && m_actions.contains(QStringLiteral("actDossierView"))
+                        && (!DM || DM->HasRight(QStringLiteral("actDossierView")));
+             }},
+    };
+    return actions;
+}
+
+// The file commands: a file dialog, then the command on the file chosen.
+QList<TfmStudentList::OwnAction> TfmStudentList::fileActions()
+{
     struct FileCommand
     {
         const char *action, *caption, *title, *filter, *ext;
         bool save;
         void (TfmStudentList::*run)(const QString &);
     };
-    const FileCommand fileCommands[] = {
+    static const FileCommand commands[] = {
             {"actStudentListSaveGridLayout",
              "Сохранить компоновку",
              "Сохранение компоновки",
@@ -1138,42 +1042,35 @@ void TfmStudentList::createOwnActions()
              false,
              &TfmStudentList::LoadSelection},
     };
-    for (const FileCommand &command : fileCommands)
-        ownAction(QString::fromUtf8(command.action),
-                  QString::fromUtf8(command.caption),
-                  {},
-                  [this, command] {
-                      const QString name = askFileName(command.save,
-                                                       LxTr(command.title),
-                                                       LxTr(command.filter),
-                                                       QString::fromUtf8(command.ext));
-                      if (!name.isEmpty())
-                          (this->*command.run)(name);
-                  });
-    ownAction(QStringLiteral("actDossier"),
-              QStringLiteral("Личная карточка"),
-              QKeySequence(Qt::Key_F3),
-              [this] {
-                  if (QAction *view = m_actions.value(QStringLiteral("actDossierView")))
-                      view->trigger();
-              });
-    checkable("actStudentListLastData", m_lastData);
-    checkable("actStudentListArch", m_archive);
-    checkable("actStudentListFrozeLayout", FrozeLayout());
-    checkable("actStudentListFrozeCol", false);
-    checkable("actStudentListRowSelection", true);
+    QList<OwnAction> actions;
+    for (const FileCommand &command : commands)
+        actions.append({command.action,
+                        command.caption,
+                        {},
+                        [this, &command] {
+                            const QString name = askFileName(command.save,
+                                                             LxTr(command.title),
+                                                             LxTr(command.filter),
+                                                             QString::fromUtf8(command.ext));
+                            if (!name.isEmpty())
+                                (this->*command.run)(name);
+                        },
+                        {}});
+    return actions;
+}
 
-    const auto notEmpty = [this] { return !IsEmpty(); };
-    m_enablers.insert(QStringLiteral("actStudentListDeleteSelected"), notEmpty);
-    m_enablers.insert(QStringLiteral("actStudentListEditCopy"), notEmpty);
-    m_enablers.insert(QStringLiteral("actStudentListToArch"),
-                      [this] { return !m_archive && !IsEmpty(); });
-    m_enablers.insert(QStringLiteral("actStudentListFromArch"),
-                      [this] { return m_archive && !IsEmpty(); });
-    m_enablers.insert(QStringLiteral("actDossier"), [this] {
-        return !IsEmpty() && m_actions.contains(QStringLiteral("actDossierView"))
-               && (!DM || DM->HasRight(QStringLiteral("actDossierView")));
-    });
+void TfmStudentList::runHandler(const QString &name)
+{
+    const auto handler = m_handlers.value(name);
+    if (!handler)
+        return;
+    try {
+        handler();
+    } catch (const std::exception &error) {
+        Log(errorText(error), elAppException);
+        MsgError(errorText(error));
+    }
+    UpdateActions();
 }
 
 void TfmStudentList::buildPopupMenu()
@@ -1263,7 +1160,7 @@ void TfmStudentList::buildStatusBar()
     m_dateEdit->setObjectName(QStringLiteral("deDate"));
     m_dateEdit->setCalendarPopup(true);
     m_dateEdit->setDisplayFormat(QLatin1String(VelmDateFormat));
-    m_dateEdit->setVisible(!m_lastData);
+    m_dateEdit->setVisible(!LastData());
     status->addPermanentWidget(m_dateEdit);
     // The date is taken when the user is done with it: Enter, leaving the editor or a day
     // chosen in the calendar; typing it digit by digit reopens nothing.
@@ -1288,7 +1185,7 @@ void TfmStudentList::applyStatusDate(const QDate &date, bool focusGrid)
         SetStatusDate(date);
     } catch (const std::exception &error) {
         Log(errorText(error), elAppException);
-        MsgError(userMessage(error));
+        MsgError(TStudentRegister::UserMessage(error));
     }
     if (focusGrid)
         m_grid->setFocus();
@@ -1329,12 +1226,12 @@ void TfmStudentList::closeEvent(QCloseEvent *event)
         return;
     }
     // Every plug-in may refuse, for example while one of its windows holds unsaved work.
-    if (VelmApplication && !VelmApplication->PluginsAllowClose()) {
+    if (m_host && !m_host->PluginsAllowClose()) {
         event->ignore();
         return;
     }
     event->accept();
     m_closing = true;
-    if (VelmApplication)
-        VelmApplication->Quit();
+    if (m_host)
+        m_host->Quit();
 }

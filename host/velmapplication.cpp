@@ -5,6 +5,7 @@
 #include "fmsplash.h"
 #include "fmstudentlist.h"
 #include "studentgrid.h"
+#include "studentregister.h"
 #include "textformat.h"
 #include "velmdata.h"
 #include "velmplugins.h"
@@ -194,7 +195,7 @@ void TVelmApplication::Prepare()
         CreatePlugins();
         if (!m_mainWindow) {
             SplashStatus(QStringLiteral("Создание главного окна"));
-            m_mainWindow = new TfmStudentList();
+            m_mainWindow = new TfmStudentList(this);
         }
     } catch (...) {
         // What was made goes again, the plug-ins before the data module; the settings document
@@ -205,7 +206,7 @@ void TVelmApplication::Prepare()
     // A plug-in connected at start may have asked for the data object before the register
     // existed; it follows the register from now on.
     if (m_data && !m_data->Attached())
-        m_data->Attach(m_mainWindow);
+        m_data->Attach(m_mainWindow->Register());
     m_prepared = true;
     ::Log(QStringLiteral("End application preparing"), elInfo);
 }
@@ -336,7 +337,7 @@ IVelmData *TVelmApplication::Data()
     }
     // Plug-ins connected at start may ask before the register exists; it attaches later.
     if (!m_data->Attached() && m_mainWindow)
-        m_data->Attach(m_mainWindow);
+        m_data->Attach(m_mainWindow->Register());
     return m_data;
 }
 
@@ -353,13 +354,18 @@ void TVelmApplication::Journal(const QString &msg,
 
 QDate TVelmApplication::CurrentDate() const
 {
-    const TfmStudentList &window = RequireMainWindow();
-    return window.LastData() ? QDate::currentDate() : window.StatusDate();
+    const TStudentRegister *studentRegister = RequireMainWindow().Register();
+    if (!studentRegister)
+        throw LxError(LxTr("Список студентов не открыт."));
+    return studentRegister->CurrentDate();
 }
 
 void TVelmApplication::SetCurrentDate(const QDate &date)
 {
-    RequireMainWindow().SetStatusDate(date);
+    TStudentRegister *studentRegister = RequireMainWindow().Register();
+    if (!studentRegister)
+        throw LxError(LxTr("Список студентов не открыт."));
+    studentRegister->SetStatusDate(date);
 }
 
 void TVelmApplication::SaveUserOptions()

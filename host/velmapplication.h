@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registerwindowhost.h"
+
 #include <ilxparams.h>
 #include <ivelmapplication.h>
 
@@ -22,7 +24,7 @@ class TVelmPlugins;
 //
 // It counts its references without deleting itself (the program owns it); the count left at
 // destruction is logged.
-class TVelmApplication : public QObject, public IVelmApplication
+class TVelmApplication : public QObject, public IVelmApplication, public IRegisterWindowHost
 {
     Q_OBJECT
 
@@ -44,7 +46,7 @@ public:
     StartMode Mode() const { return m_mode; }
     bool Prepared() const { return m_prepared; }
     bool LoggedIn() const { return m_loggedIn; }
-    QDomDocument &Settings() { return m_settings; }
+    QDomDocument &Settings() override { return m_settings; }
     TfmStudentList *MainWindow() const;
 
     int AddRef() override { return ++m_refCount; }
@@ -86,7 +88,7 @@ public:
     void ScreenRefresh() override;
 
     // Asks the plug-ins whether the main window may close (true without a collection).
-    bool PluginsAllowClose();
+    bool PluginsAllowClose() override;
 
     // Loads the settings, the option set and the colours, creates the plug-in collection
     // (connecting the plug-ins that load at start) and the main window. On an error what was

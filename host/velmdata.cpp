@@ -1,13 +1,11 @@
 #include "velmdata.h"
 
-#include "fmstudentlist.h"
 #include "plugincall.h"
-#include "studentgrid.h"
+#include "studentregister.h"
 
 #include <database.h>
 #include <dataset.h>
 #include <fieldutils.h>
-#include <gridutils.h>
 #include <ivelmdataevents.h>
 #include <lxerror.h>
 #include <lxfields.h>
@@ -47,23 +45,23 @@ int TVelmData::Release()
     return count;
 }
 
-void TVelmData::Attach(TfmStudentList *window)
+void TVelmData::Attach(TStudentRegister *studentRegister)
 {
     Detach();
-    if (!window)
+    if (!studentRegister)
         return;
-    m_window = window;
-    window->SetDataObjectAttached(true);
-    window->OnSelectionChanged = [this] {
+    m_register = studentRegister;
+    studentRegister->SetDataObjectAttached(true);
+    studentRegister->OnSelectionChanged = [this] {
         NotifyBeforeScroll();
         NotifyAfterScroll();
     };
-    if (fb::DataSet *students = window->Students()) {
+    if (fb::DataSet *students = studentRegister->Students()) {
         // The register's refresh reopens it without announcing the close and the open; it
         // reports the student it kept once it is done.
-        const auto unlessRefreshing = [this, window](void (TVelmData::*notify)()) {
-            return [this, window, notify] {
-                if (!window->IsRefreshing())
+        const auto unlessRefreshing = [this, studentRegister](void (TVelmData::*notify)()) {
+            return [this, studentRegister, notify] {
+                if (!studentRegister->IsRefreshing())
                     (this->*notify)();
             };
         };
@@ -78,7 +76,10 @@ void TVelmData::Attach(TfmStudentList *window)
                         &fb::DataSet::afterOpen,
                         this,
                         unlessRefreshing(&TVelmData::NotifyAfterScroll)),
-                connect(window, &TfmStudentList::Refreshed, this, &TVelmData::NotifyAfterScroll),
+                connect(studentRegister,
+                        &TStudentRegister::Refreshed,
+                        this,
+                        &TVelmData::NotifyAfterScroll),
         };
     }
 }
@@ -88,18 +89,18 @@ void TVelmData::Detach()
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
         disconnect(connection);
     m_connections.clear();
-    if (m_window) {
-        m_window->OnSelectionChanged = nullptr;
-        m_window->SetDataObjectAttached(false);
+    if (m_register) {
+        m_register->OnSelectionChanged = nullptr;
+        m_register->SetDataObjectAttached(false);
     }
-    m_window = nullptr;
+    m_register = nullptr;
 }
 
-TfmStudentList &TVelmData::window() const
+TStudentRegister &TVelmData::studentRegister() const
 {
-    if (!m_window || !m_window->Students())
+    if (!m_register)
         throw LxError(LxTr("Список студентов не открыт."));
-    return *m_window;
+    return *m_register;
 }
 
 void TVelmData::raise(int dispid)
@@ -126,10 +127,10 @@ void TVelmData::NotifyBeforeScroll()
 
 void TVelmData::NotifyAfterScroll()
 {
-    if (!m_window)
+    if (!m_register)
         return;
     qint64 id = 0;
-    fb::DataSet *students = m_window->Students();
+    fb::DataSet *students = m_register->Students();
     if (students && students->isOpen() && !students->isEmpty() && students->currentRow() >= 0) {
         try {
             id = students->fieldValue(QLatin1String(kKeyField)).toLongLong();
@@ -148,40 +149,40 @@ void TVelmData::NotifyAfterScroll()
 void TVelmData::Refresh(bool fullRefresh)
 {
     Log(QStringLiteral("Begin TVelmData.Refresh"), elInfo);
-    if (m_window && m_window->Students()) {
+    if (m_register) {
         if (fullRefresh)
-            m_window->RefreshFull();
+            m_register->RefreshFull();
         else
-            m_window->RefreshCurrentRow();
+            m_register->RefreshCurrentRow();
     }
     Log(QStringLiteral("End TVelmData.Refresh"), elInfo);
 }
 
 QVariant TVelmData::GetData(const QString &fieldName)
 {
-    return window().Students()->fieldValue(fieldName);
+    return studentRegister().Students()->fieldValue(fieldName);
 }
 
 bool TVelmData::Locate(const QVariant &id)
 {
-    return window().LocateStudent(id);
+    return studentRegister().Locate(id);
 }
 
 int TVelmData::GetSelCount()
 {
-    return window().SelectedCount();
+    return studentRegister().SelectedCount();
 }
 
 QList<int> TVelmData::selectedRows() const
 {
     // Read by row number: visiting the rows would move the register and raise the events
     // inside the call.
-    return GetSelectedRows(window().Grid());
+    return studentRegister().SelectedRows();
 }
 
 QString TVelmData::GetSelectedList(const QString &fieldName, const QString &delimiter)
 {
-    const fb::DataSet &students = *window().Students();
+    const fb::DataSet &students = *studentRegister().Students();
     if (students.isOpen() && students.fieldIndex(fieldName) < 0)
         throw LxError(LxTr("Поле %1 не найдено").arg(fieldName));
     QString list;
@@ -211,13 +212,13 @@ QString TVelmData::DBName()
 
 bool TVelmData::IsEmpty()
 {
-    return window().IsEmpty();
+    return studentRegister().IsEmpty();
 }
 
 bool TVelmData::history(int historyMode) const
 {
     if (historyMode == 0)
-        return m_window && !m_window->LastData();
+        return m_register && !m_register->LastData();
     return historyMode == 1;
 }
 
@@ -234,7 +235,7 @@ QString TVelmData::GetAliasForField(const QString &fieldName, int historyMode)
 
 int TVelmData::FillSelectedList(int transactionHandle)
 {
-    const fb::DataSet &students = *window().Students();
+    const fb::DataSet &students = *studentRegister().Students();
     const QList<int> rows = selectedRows();
     // Works inside the caller's transaction and leaves its end to the caller.
     fb::Transaction tran(*DM->DB(), fb::Transaction::AdoptHandle, transactionHandle);

@@ -8,12 +8,12 @@
 #include <QObject>
 #include <QPointer>
 
-class TfmStudentList;
+class TStudentRegister;
 
 // The student register as plug-ins see it (IVelmData) and the source of its events
 // (IVelmDataEvents, any number of sinks, called in connection order).
 //
-// Attached to the register window it takes over the window's notifications: the list's
+// Attached to the register it takes over the register window's notifications: the list's
 // before-scroll and before-close raise OnBeforeScroll; its after-scroll and after-open raise
 // OnAfterScroll, but only when the current student differs from the one last reported (an
 // empty register always reports); a change of the selection raises both. The window's own
@@ -29,10 +29,10 @@ public:
     explicit TVelmData(QObject *parent = nullptr);
     ~TVelmData() override;
 
-    void Attach(TfmStudentList *window);
+    void Attach(TStudentRegister *studentRegister);
     // Gives the window its own handling back; no events are raised afterwards.
     void Detach();
-    bool Attached() const { return !m_window.isNull(); }
+    bool Attached() const { return !m_register.isNull(); }
 
     void NotifyBeforeScroll();
     void NotifyAfterScroll();
@@ -59,12 +59,12 @@ public:
     IConnectionPoint *FindConnectionPoint(const QUuid &iid) override;
 
 private:
-    TfmStudentList &window() const;
+    TStudentRegister &studentRegister() const;
     QList<int> selectedRows() const;
     bool history(int historyMode) const;
     void raise(int dispid);
 
-    QPointer<TfmStudentList> m_window;
+    QPointer<TStudentRegister> m_register;
     QList<QMetaObject::Connection> m_connections;
     ConnectionPoint m_events;
     qint64 m_studentId = 0;

@@ -1,4 +1,5 @@
 #include "fmstudentlist.h"
+#include "studentregister.h"
 #include "pluginfixture.h"
 #include "velmapplication.h"
 #include "velmdata.h"
@@ -59,7 +60,7 @@ TEST_F(ApplicationModelTest, PreparedObjectsLiveUntilUnprepare)
     EXPECT_EQ(appl.Plugins()->Count(), 0); // nothing registered
     IVelmData *data = appl.Data();
     EXPECT_EQ(appl.Data(), data);
-    EXPECT_TRUE(m_window->DataObjectAttached());
+    EXPECT_TRUE(m_window->Register()->DataObjectAttached());
 
     // The status date is the register's: today while it shows current data.
     EXPECT_EQ(appl.CurrentDate(), QDate::currentDate());

@@ -178,7 +178,6 @@ TEST_F(ApplicationTest, LifeCycleFromCreationToDestruction)
         application.Prepare();
         EXPECT_TRUE(application.Prepared());
         ASSERT_NE(application.MainWindow(), nullptr);
-        EXPECT_EQ(fmStudentList, application.MainWindow());
         EXPECT_TRUE(application.MainWindow()->windowTitle().endsWith("[SYSDBA]"));
         EXPECT_NE(application.MainWindow()->Action("actStudentListExit"), nullptr);
         EXPECT_EQ(XmlColorSettings.documentElement().firstChildElement().attribute("Name"),
@@ -188,7 +187,11 @@ TEST_F(ApplicationTest, LifeCycleFromCreationToDestruction)
         // Closing the main window ends the message loop.
         application.MainWindow()->show();
         application.MainWindow()->close();
-        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+        // A guard that outlives the loop would end some later test's loop.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(5000);
         EXPECT_EQ(QCoreApplication::exec(), 0) << "closing the window did not end the loop";
         EXPECT_FALSE(application.MainWindow()->isVisible());
 
@@ -197,7 +200,7 @@ TEST_F(ApplicationTest, LifeCycleFromCreationToDestruction)
                 "changed");
         application.Unprepare();
         EXPECT_FALSE(application.Prepared());
-        EXPECT_EQ(fmStudentList, nullptr);
+        EXPECT_EQ(application.MainWindow(), nullptr);
         application.Unprepare(); // no effect a second time
     }
     EXPECT_FALSE(QFileInfo::exists(tempDir));

@@ -1,4 +1,5 @@
 #include "fmstudentlist.h"
+#include "studentregister.h"
 #include "pluginfixture.h"
 #include "studentgrid.h"
 #include "velmapplication.h"
@@ -83,7 +84,7 @@ TEST_F(DataObjectTest, IsMadeOnceAndAnswersForTheRegister)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_EQ(m_application.Data(), m_data);
-    EXPECT_TRUE(m_window->DataObjectAttached());
+    EXPECT_TRUE(m_window->Register()->DataObjectAttached());
     EXPECT_FALSE(m_data->IsEmpty());
     EXPECT_EQ(m_data->GetData("FIO").toString(), "Андреев");
     EXPECT_TRUE(m_data->Locate(104));
@@ -145,7 +146,7 @@ TEST_F(DataObjectTest, AfterScrollIsReportedOncePerStudent)
 
     // A change of the selection raises both; the after-scroll only for another student.
     m_sink.events.clear();
-    m_window->OnSelectionChanged();
+    m_window->Register()->OnSelectionChanged();
     EXPECT_EQ(m_sink.events, QStringList{"before"});
 
     // An empty register always reports.
@@ -157,7 +158,7 @@ TEST_F(DataObjectTest, AfterScrollIsReportedOncePerStudent)
     EXPECT_TRUE(m_sink.events.contains("after"));
     EXPECT_EQ(m_data->GetSelCount(), 0);
     m_sink.events.clear();
-    m_window->OnSelectionChanged();
+    m_window->Register()->OnSelectionChanged();
     EXPECT_EQ(m_sink.events, (QStringList{"before", "after"}));
 }
 
