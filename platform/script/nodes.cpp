@@ -602,34 +602,27 @@ struct StackGuard
 };
 } // namespace
 
-static Value
-invokeScript(Ctx &c, const Routine *r, const std::vector<Expr *> &args, Cell *self, Frame *outer)
+[[noreturn, gnu::noinline, gnu::cold]] static void stackOverflow(EngineImpl *e)
+{
+    e->raise(QStringLiteral("EStackOverflow"), QStringLiteral("Stack overflow"));
+}
+
+// var and out parameters: the arguments are references, written back for those that had no
+// storage of their own
+[[gnu::noinline]] static Value invokeWithRefs(Ctx &c,
+                                              const Routine *r,
+                                              const std::vector<Expr *> &args,
+                                              Cell *self,
+                                              Frame *outer,
+                                              Value *base)
 {
     EngineImpl *e = c.e;
     const int n = r->nLocals;
-    Value *base = e->sp;
-    if (e->depth >= e->limits.maxCallDepth || base + n > e->stackEnd) [[unlikely]]
-        e->raise(QStringLiteral("EStackOverflow"), QStringLiteral("Stack overflow"));
-    e->checkNativeStack();
     e->sp = base + n;
     e->depth++;
     StackGuard guard{e, base, n, e->cur};
     const size_t np = r->params.size();
     const size_t na = args.size();
-    if (!r->hasVarParams) [[likely]] {
-        for (size_t i = 0; i < na; ++i)
-            base[i] = args[i]->eval(c);
-        for (size_t i = na; i < np; ++i)
-            base[i] = r->params[i].defValue;
-        const Value *init = r->localInit.data();
-        for (size_t i = np; i < size_t(n); ++i, ++init)
-            base[i] = init->t >= VType::Array ? cloneAggregate(*init) : *init;
-        Frame fr{base, outer, self ? self : (outer ? outer->self : nullptr)};
-        Ctx cc{e, &fr};
-        r->body->exec(cc);
-        e->cur = guard.savedCur;
-        return r->resultSlot >= 0 ? std::move(base[r->resultSlot]) : Value();
-    }
     std::unique_ptr<Keep[]> keeps(new Keep[np]);
     std::vector<Value> temps(np);
     for (size_t i = 0; i < na; ++i) {
@@ -664,6 +657,41 @@ invokeScript(Ctx &c, const Routine *r, const std::vector<Expr *> &args, Cell *se
     }
     e->cur = guard.savedCur;
     return result;
+}
+
+static Value
+invokeScript(Ctx &c, const Routine *r, const std::vector<Expr *> &args, Cell *self, Frame *outer)
+{
+    EngineImpl *e = c.e;
+    const int n = r->nLocals;
+    Value *base = e->sp;
+    if (e->depth >= e->limits.maxCallDepth || base + n > e->stackEnd) [[unlikely]]
+        stackOverflow(e);
+    e->checkNativeStack();
+    if (r->hasVarParams) [[unlikely]]
+        return invokeWithRefs(c, r, args, self, outer, base);
+    e->sp = base + n;
+    e->depth++;
+    StackGuard guard{e, base, n, e->cur};
+    const size_t np = r->params.size();
+    const size_t na = args.size();
+    for (size_t i = 0; i < na; ++i) {
+        const Expr *a = args[i];
+        if (a->type && a->type->k == TK::Int) // in a register, not through a Value
+            base[i] = Value(a->evalInt(c));
+        else
+            base[i] = a->eval(c);
+    }
+    for (size_t i = na; i < np; ++i)
+        base[i] = r->params[i].defValue;
+    const Value *init = r->localInit.data();
+    for (size_t i = np; i < size_t(n); ++i, ++init)
+        base[i] = init->t >= VType::Array ? cloneAggregate(*init) : *init;
+    Frame fr{base, outer, self ? self : (outer ? outer->self : nullptr)};
+    Ctx cc{e, &fr};
+    r->body->exec(cc);
+    e->cur = guard.savedCur;
+    return r->resultSlot >= 0 ? std::move(base[r->resultSlot]) : Value();
 }
 
 Value CallScript::eval(Ctx &c) const
