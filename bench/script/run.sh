@@ -22,11 +22,14 @@ best() { # best CPU time in ms of three runs of "$@", output checked against $ex
     echo "$b"
 }
 
+target=1.5 # every program within this many times Lua's CPU time
 printf '%-10s %10s %10s %8s\n' program velmscript lua5.4 ratio
-for p in loop fib strings methods; do
+for p in loop fib strings intstr methods; do
     expected=$(lua5.4 "$here/programs/$p.lua")
     ours=$(best "$runner" "$here/programs/$p.pas")
     lua=$(best lua5.4 "$here/programs/$p.lua")
     ratio=$(awk "BEGIN { printf \"%.2f\", $ours / $lua }")
-    printf '%-10s %8s ms %7s ms %8s\n' "$p" "$ours" "$lua" "$ratio"
+    over=$(awk "BEGIN { if ($ratio > $target) print \"  over the target\" }")
+    printf '%-10s %8s ms %7s ms %8s%s\n' "$p" "$ours" "$lua" "$ratio" "$over"
 done
+echo "target: every program within ${target}x of Lua 5.4 in CPU time"

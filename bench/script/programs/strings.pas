@@ -1,3 +1,5 @@
+{ Builds a string of at least 20000 characters, 200 times: one piece (the number and a comma)
+  per step, appended to the string, whose length is tested every step. }
 var i, total: Integer; s: string;
 begin
   total := 0;
