@@ -71,6 +71,7 @@ struct Type
 
 struct Expr;
 struct Stmt;
+struct Block;
 
 enum class PMode : uint8_t { Value, Const, Var, Out };
 
@@ -92,7 +93,7 @@ struct Routine
     int nLocals = 0;        // params first, then Result, then locals and temporaries
     int resultSlot = -1;
     std::vector<Type *> localTypes;
-    Stmt *body = nullptr;
+    Block *body = nullptr;
     ClassInfo *ofClass = nullptr;
     bool isCtor = false;
     bool isDtor = false;
