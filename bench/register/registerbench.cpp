@@ -177,7 +177,7 @@ int main(int argc, char *argv[])
                 runs,
                 [&] { window.reset(); },
                 [&] {
-                    window = std::make_unique<TfmStudentList>();
+                    window = std::make_unique<TfmStudentList>(&application);
                     paintedAfter(window->Grid(), [&] { window->show(); });
                 });
         QTableView *grid = window->Grid();
