@@ -148,16 +148,18 @@ QMap<QString, QString> applied(fb::Database &db)
 
 TEST(Upgrade, AnOlderDatabaseGetsTheNewScriptsAndKeepsEveryRow)
 {
+    // A database made before the record of scripts existed was made by the scripts of that
+    // time, the last of them 105-schema-guard.sql.
     struct Case
     {
         const char *what;
-        bool withoutNewest; // made by the scripts before the newest
-        bool withoutRecord; // made before the record of scripts existed
+        const char *lastScript; // the newest script it was made with; null: all but the newest
+        bool withoutRecord;     // made before the record of scripts existed
     };
     const Case cases[] = {
-            {"made by the previous scripts", true, false},
-            {"made before the record, without the newest script", true, true},
-            {"made before the record, complete", false, true},
+            {"made by the previous scripts", nullptr, false},
+            {"made before the record, without its last script", "100-security-rules.sql", true},
+            {"made before the record, complete", "105-schema-guard.sql", true},
     };
     InstallationFixture fixture;
     const auto fresh = fixture.install(fixture.options(u"new.fdb"_s));
@@ -175,8 +177,12 @@ TEST(Upgrade, AnOlderDatabaseGetsTheNewScriptsAndKeepsEveryRow)
         InstallOptions o = fixture.options(u"old%1.fdb"_s.arg(++number));
         o.demo.students = 300;
         o.demo.year = 2025;
-        if (c.withoutNewest)
-            o.scriptsDir = copyScripts(fixture, u"sql%1"_s.arg(number), {newestScript()});
+        QStringList left{newestScript()};
+        if (c.lastScript)
+            for (const QString &file : shipped)
+                if (QFileInfo(file).fileName() > QLatin1String(c.lastScript))
+                    left << QFileInfo(file).fileName();
+        o.scriptsDir = copyScripts(fixture, u"sql%1"_s.arg(number), left);
         auto db = fixture.install(o);
         if (c.withoutRecord) {
             fb::Transaction tr(*db);
@@ -195,7 +201,10 @@ TEST(Upgrade, AnOlderDatabaseGetsTheNewScriptsAndKeepsEveryRow)
         Installer installer(upgrade);
         installer.setReport([&](const QString &message) { reports << message; });
         installer.run();
-        EXPECT_EQ(reports.contains(u"applied %1"_s.arg(newestScript())), c.withoutNewest)
+        EXPECT_TRUE(reports.contains(u"applied %1"_s.arg(newestScript())))
+                << reports.join(u'\n').toStdString();
+        EXPECT_EQ(reports.contains(u"applied 105-schema-guard.sql"_s),
+                  c.lastScript && QLatin1String(c.lastScript) < u"105-schema-guard.sql"_s)
                 << reports.join(u'\n').toStdString();
 
         db = fixture.connect(o.database, u"SYSDBA"_s);
