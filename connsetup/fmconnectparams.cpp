@@ -7,7 +7,6 @@
 #include <query.h>
 #include <registry.h>
 #include <transaction.h>
-#include <velmconsts.h>
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -5,7 +5,6 @@
 #include <lxnls.h>
 #include <lxutils.h>
 #include <registry.h>
-#include <velmconsts.h>
 
 #include <QDialogButtonBox>
 #include <QFont>

@@ -19,7 +19,7 @@
 #include <lxlog.h>
 #include <lxnls.h>
 #include <lxutils.h>
-#include <velmconsts.h>
+#include <registry.h>
 #include <velmutils.h>
 
 #include <QCoreApplication>

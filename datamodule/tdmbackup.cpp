@@ -8,7 +8,7 @@
 #include <lxlog.h>
 #include <lxnls.h>
 #include <lxutils.h>
-#include <velmconsts.h>
+#include <registry.h>
 
 #include <QDateTime>
 #include <QDir>

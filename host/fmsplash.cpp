@@ -2,7 +2,7 @@
 
 #include <lxnls.h>
 #include <lxutils.h>
-#include <velmconsts.h>
+#include <registry.h>
 
 #include "textformat.h"
 

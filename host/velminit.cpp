@@ -4,7 +4,7 @@
 
 #include <lxlog.h>
 #include <lxutils.h>
-#include <velmconsts.h>
+#include <registry.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -20,7 +20,7 @@
 #include <lxutils.h>
 #include <namedmutex.h>
 #include <tdm.h>
-#include <velmconsts.h>
+#include <registry.h>
 #include <velmutils.h>
 #include <xmlsecurity.h>
 

@@ -10,7 +10,6 @@
 #include <lxlog.h>
 #include <lxnls.h>
 #include <registry.h>
-#include <velmconsts.h>
 
 namespace {
 

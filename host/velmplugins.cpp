@@ -8,7 +8,6 @@
 #include <lxlog.h>
 #include <lxnls.h>
 #include <registry.h>
-#include <velmconsts.h>
 
 TVelmPlugins::TVelmPlugins()
 {

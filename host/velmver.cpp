@@ -12,7 +12,7 @@
 #include <query.h>
 #include <tdm.h>
 #include <transaction.h>
-#include <velmconsts.h>
+#include <registry.h>
 #include <velmutils.h>
 
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "lxerror.h"
 
 #include <QDir>
+#include <QMutex>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
@@ -272,4 +273,38 @@ void Registry::DeleteValue(const QString &key, const QString &name)
     settings.remove(joinPath(resolved.path, valueName));
     keepAlive(settings, resolved.path);
     save(settings);
+}
+
+namespace {
+
+QMutex &keyMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+// Guarded by keyMutex().
+QString &velmKey()
+{
+    static QString key = QString::fromLatin1(DefaultVelmKey);
+    return key;
+}
+
+} // namespace
+
+QString rgVelmKey()
+{
+    QMutexLocker locker(&keyMutex());
+    return velmKey();
+}
+
+void SetVelmKey(const QString &key)
+{
+    QMutexLocker locker(&keyMutex());
+    velmKey() = key.isEmpty() ? QString::fromLatin1(DefaultVelmKey) : key;
+}
+
+QString rgPluginsKey()
+{
+    return rgVelmKey() + QStringLiteral("\\Plugins");
 }

@@ -50,3 +50,13 @@ public:
 private:
     RegRoot m_root;
 };
+
+// The product key below HKEY_LOCAL_MACHINE unless the program sets another at start.
+inline constexpr char DefaultVelmKey[] = "Software\\Orvane\\Velmor\\5";
+
+// The product key in use.
+LXLIB_EXPORT QString rgVelmKey();
+// Sets the product key (the program's start-up switch); an empty key restores the default.
+LXLIB_EXPORT void SetVelmKey(const QString &key);
+// The key of the plug-in registrations: the product key followed by "\Plugins".
+LXLIB_EXPORT QString rgPluginsKey();

@@ -19,7 +19,6 @@
 #include <tdm.h>
 #include <transaction.h>
 #include <velmapplication.h>
-#include <velmconsts.h>
 
 #include <QApplication>
 #include <QDir>

@@ -8,7 +8,6 @@
 #include <lxerror.h>
 #include <registry.h>
 #include <tempregistry.h>
-#include <velmconsts.h>
 
 #include <gtest/gtest.h>
 

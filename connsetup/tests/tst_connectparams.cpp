@@ -2,7 +2,6 @@
 
 #include <registry.h>
 #include <testdatabase.h>
-#include <velmconsts.h>
 
 #include <QComboBox>
 #include <QDir>

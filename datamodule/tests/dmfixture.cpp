@@ -10,7 +10,6 @@
 
 #include <lxlog.h>
 #include <registry.h>
-#include <velmconsts.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

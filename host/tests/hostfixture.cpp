@@ -2,7 +2,6 @@
 
 #include <registry.h>
 #include <schemascripts.h>
-#include <velmconsts.h>
 
 #include <QDir>
 #include <QFile>

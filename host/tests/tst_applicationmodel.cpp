@@ -13,7 +13,6 @@
 #include <lxerror.h>
 #include <registry.h>
 #include <tdm.h>
-#include <velmconsts.h>
 
 #include <gtest/gtest.h>
 

@@ -167,7 +167,7 @@ TEST(CommandLine, TheProcessCommandLineTakesTheCredentialsAndHidesThePassword)
 #include "velminit.h"
 
 #include <lxlog.h>
-#include <velmconsts.h>
+#include <registry.h>
 
 #include <QDate>
 #include <QLocale>

@@ -16,7 +16,6 @@
 #include <registry.h>
 #include <tdm.h>
 #include <tdmtesthooks.h>
-#include <velmconsts.h>
 
 #include <QAction>
 #include <QDomDocument>

@@ -1,6 +1,6 @@
 #include "velmutils.h"
 
-#include "velmconsts.h"
+#include <registry.h>
 
 #include <lxnls.h>
 #include <lxutils.h>

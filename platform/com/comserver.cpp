@@ -7,7 +7,6 @@
 #include <lxerror.h>
 #include <lxlog.h>
 #include <registry.h>
-#include <velmconsts.h>
 
 #include <QFileInfo>
 #include <QPluginLoader>

@@ -5,7 +5,6 @@
 #include <lxerror.h>
 #include <lxlog.h>
 #include <registry.h>
-#include <velmconsts.h>
 
 #include <stdexcept>
 

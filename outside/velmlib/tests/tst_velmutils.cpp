@@ -1,4 +1,3 @@
-#include <velmconsts.h>
 #include <velmutils.h>
 
 #include <registry.h>

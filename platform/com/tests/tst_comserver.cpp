@@ -6,7 +6,6 @@
 #include <ivelmplugin.h>
 #include <lxerror.h>
 #include <registry.h>
-#include <velmconsts.h>
 
 #include <QDir>
 #include <QFile>

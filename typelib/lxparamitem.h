@@ -1,6 +1,6 @@
 #pragma once
 
-#include "velmlib_global.h"
+#include "typelib_global.h"
 
 #include <QObject>
 #include <QVariant>
@@ -9,7 +9,7 @@ class ILxParams;
 
 // One entry of a parameter set for late binding by name (scripts, plug-ins): reading Value
 // of an absent entry gives empty, writing it creates the entry.
-class VELMLIB_EXPORT LxParamItem : public QObject
+class VELMTYPELIB_EXPORT LxParamItem : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString Name READ Name CONSTANT)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lxparamitem.h"
-#include "velmlib_global.h"
+#include "typelib_global.h"
 
 #include <QHash>
 #include <QObject>
@@ -12,7 +12,7 @@ class ILxParams;
 
 // A parameter set as a QObject, for callers that bind by name at run time:
 // Item(name).Value, Exists(name), Count(), Name(index).
-class VELMLIB_EXPORT LxParamsObject : public QObject
+class VELMTYPELIB_EXPORT LxParamsObject : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(int Count READ Count)

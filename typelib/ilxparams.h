@@ -1,6 +1,6 @@
 #pragma once
 
-#include "velmlib_global.h"
+#include "typelib_global.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,7 +23,7 @@ inline constexpr QUuid CLSID_LxParams{
 // A value is one of: empty (an invalid QVariant), null (LxNull()), text (QString), a 64-bit
 // integer (qint64; every integer type is stored so), a double (float is widened), a boolean,
 // a date (QDate) or a date and time (QDateTime). Any other type is refused with LxError.
-class VELMLIB_EXPORT ILxParams
+class VELMTYPELIB_EXPORT ILxParams
 {
 public:
     virtual ~ILxParams();
@@ -64,7 +64,7 @@ inline bool IsLxNull(const QVariant &value)
 }
 
 // Creates parameter sets, as the class of CLSID_LxParams.
-class VELMLIB_EXPORT CoLxParams
+class VELMTYPELIB_EXPORT CoLxParams
 {
 public:
     static std::unique_ptr<ILxParams> Create();

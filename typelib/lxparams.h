@@ -7,7 +7,7 @@
 #include <vector>
 
 // The parameter set behind ILxParams: entries in a vector, a folded-case index beside it.
-class VELMLIB_EXPORT LxParams : public ILxParams
+class VELMTYPELIB_EXPORT LxParams : public ILxParams
 {
 public:
     bool Exists(const QString &name) const override;
