@@ -1,0 +1,3 @@
+#pragma once
+// A VelmLib header that reaches up into the data module.
+#include <tdm.h>
