@@ -32,19 +32,6 @@ TVelmData::~TVelmData()
     Detach();
 }
 
-int TVelmData::AddRef()
-{
-    return ++m_refCount;
-}
-
-int TVelmData::Release()
-{
-    const int count = --m_refCount;
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 void TVelmData::Attach(TStudentRegister *studentRegister)
 {
     Detach();

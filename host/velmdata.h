@@ -2,6 +2,7 @@
 
 #include <connectionpoint.h>
 #include <ivelmdata.h>
+#include <refcounted.h>
 
 #include <QList>
 #include <QMetaObject>
@@ -21,7 +22,7 @@ class TStudentRegister;
 //
 // Members that need the register raise LxError while no window is attached.
 // Reference counted: it starts at 0 and deletes itself when Release brings the count to 0.
-class TVelmData : public QObject, public IVelmData, public IConnectionPointContainer
+class TVelmData : public QObject, public TRefCounted<IVelmData>, public IConnectionPointContainer
 {
     Q_OBJECT
 
@@ -38,9 +39,6 @@ public:
     void NotifyAfterScroll();
     // The STUDENTID last reported to the sinks (0 at start and for an empty register).
     qint64 LastStudentId() const { return m_studentId; }
-
-    int AddRef() override;
-    int Release() override;
 
     void Refresh(bool fullRefresh) override;
     QVariant GetData(const QString &fieldName) override;
@@ -68,5 +66,4 @@ private:
     QList<QMetaObject::Connection> m_connections;
     ConnectionPoint m_events;
     qint64 m_studentId = 0;
-    int m_refCount = 0;
 };

@@ -41,7 +41,7 @@ TVelmPluginItem::~TVelmPluginItem()
 {
     Log(QStringLiteral("Start PluginItem destroying"), elInfo);
     disconnectPlugin();
-    Log(QStringLiteral("End PluginItem destroying. RefCount = ") + QString::number(m_refCount),
+    Log(QStringLiteral("End PluginItem destroying. RefCount = ") + QString::number(RefCount()),
         elInfo);
 }
 
@@ -58,19 +58,6 @@ void TVelmPluginItem::readRegistration()
     if (!isNumber)
         throw LxError(LxTr("Значение LoadBehavior модуля %1 не является числом").arg(m_progId));
     m_friendlyName = registry.Value(key, QStringLiteral("FriendlyName"));
-}
-
-int TVelmPluginItem::AddRef()
-{
-    return ++m_refCount;
-}
-
-int TVelmPluginItem::Release()
-{
-    const int count = --m_refCount;
-    if (count == 0)
-        delete this;
-    return count;
 }
 
 void TVelmPluginItem::SetConnect(bool connect)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ivelmpluginitem.h>
+#include <refcounted.h>
 
 #include <QString>
 #include <QUuid>
@@ -15,7 +16,7 @@ class IVelmPlugin;
 //
 // Reference counted: it starts at 0 and deletes itself when Release brings the count back to 0;
 // destruction disconnects the plug-in.
-class TVelmPluginItem : public IVelmPluginItem
+class TVelmPluginItem : public TRefCounted<IVelmPluginItem>
 {
 public:
     // Reads the registration; raises LxError when the name is neither a class id nor a
@@ -26,9 +27,6 @@ public:
 
     TVelmPluginItem(const TVelmPluginItem &) = delete;
     TVelmPluginItem &operator=(const TVelmPluginItem &) = delete;
-
-    int AddRef() override;
-    int Release() override;
 
     IVelmApplication *Application() override { return m_application; }
     bool Connect() const override { return m_plugin != nullptr; }
@@ -56,5 +54,4 @@ private:
     QString m_friendlyName;
     QString m_description;
     IVelmPlugin *m_plugin = nullptr;
-    int m_refCount = 0;
 };

@@ -21,21 +21,8 @@ TVelmPlugins::~TVelmPlugins()
     const QList<TVelmPluginItem *> items = std::exchange(m_items, {});
     for (TVelmPluginItem *item : items)
         item->Release();
-    Log(QStringLiteral("End plugins destroying. RefCount = ") + QString::number(m_refCount),
+    Log(QStringLiteral("End plugins destroying. RefCount = ") + QString::number(RefCount()),
         elInfo);
-}
-
-int TVelmPlugins::AddRef()
-{
-    return ++m_refCount;
-}
-
-int TVelmPlugins::Release()
-{
-    const int count = --m_refCount;
-    if (count == 0)
-        delete this;
-    return count;
 }
 
 void TVelmPlugins::append(TVelmPluginItem *item)

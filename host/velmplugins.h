@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ivelmplugins.h>
+#include <refcounted.h>
 
 #include <QList>
 
@@ -12,7 +13,7 @@ class TVelmPluginItem;
 //
 // Reference counted: it starts at 0 and deletes itself when Release brings the count back to 0,
 // releasing its items (which disconnect their plug-ins when that was the last reference).
-class TVelmPlugins : public IVelmPlugins, public IEnumVariant
+class TVelmPlugins : public TRefCounted<IVelmPlugins, IEnumVariant>
 {
 public:
     TVelmPlugins();
@@ -20,9 +21,6 @@ public:
 
     TVelmPlugins(const TVelmPlugins &) = delete;
     TVelmPlugins &operator=(const TVelmPlugins &) = delete;
-
-    int AddRef() override;
-    int Release() override;
 
     int Count() override { return int(m_items.size()); }
     void Init(IVelmApplication *appl) override { m_application = appl; }
@@ -48,5 +46,4 @@ private:
     IVelmApplication *m_application = nullptr;
     QList<TVelmPluginItem *> m_items; // each holds one reference
     int m_cursor = 0;
-    int m_refCount = 0;
 };
