@@ -7,13 +7,6 @@
 
 namespace {
 
-QString MessageOf(const std::exception &error)
-{
-    if (auto lxError = dynamic_cast<const LxError *>(&error))
-        return lxError->message();
-    return QString::fromLocal8Bit(error.what());
-}
-
 IConnectionPoint *PointOf(IVelmUnknown *source, const QUuid &iid)
 {
     if (!source)
@@ -48,7 +41,7 @@ void TVelmorEventsBaseSink::Connect(IVelmUnknown *source)
         m_point = point;
     } catch (const std::exception &error) {
         throw LxError(
-                QStringLiteral("Unable to connect %1.\r%2").arg(ClassName(), MessageOf(error)));
+                QStringLiteral("Unable to connect %1.\r%2").arg(ClassName(), ErrorMessage(error)));
     }
     source->AddRef();
     m_source = source;

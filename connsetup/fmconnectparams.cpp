@@ -187,8 +187,7 @@ bool TfmConnectParams::TestConnection()
     try {
         stored = connectAndStore();
     } catch (const std::exception &error) {
-        const auto *lxError = dynamic_cast<const LxError *>(&error);
-        addLine(lxError ? lxError->message() : QString::fromLocal8Bit(error.what()));
+        addLine(ErrorMessage(error));
     }
     // The test ends here: a connection left open would keep a local database file from
     // every other program.

@@ -57,7 +57,6 @@ void showError(const QString &message)
         MsgError(message);
 }
 
-using tdmtext::ErrorText;
 using tdmtext::FormatMessage;
 
 // A string literal of SQL: quotes doubled, so no text can leave the literal.
@@ -134,7 +133,7 @@ void TDM::DataModuleDestroy()
         try {
             Logout();
         } catch (const std::exception &e) {
-            Log(QStringLiteral("TDM.Logout: %1").arg(ErrorText(e)), elError);
+            Log(QStringLiteral("TDM.Logout: %1").arg(ErrorMessage(e)), elError);
         }
     }
     // Statements and transactions go before the connection they belong to.
@@ -203,13 +202,13 @@ bool TDM::Login(const QString &user, const QString &password, bool showDialog)
         // A database that refuses a write (a read-only file, a missing grant) or the user's
         // files: the login ends here, its journal row (when one was written) is closed and the
         // connection too, so nothing of it is left for the end of the run.
-        const QString message = ErrorText(e);
+        const QString message = ErrorMessage(e);
         Log(QStringLiteral("Login: ") + message, elError);
         m_rights->Unload();
         try {
             Logout();
         } catch (const std::exception &closing) {
-            Log(QStringLiteral("Login: ") + ErrorText(closing), elError);
+            Log(QStringLiteral("Login: ") + ErrorMessage(closing), elError);
         }
         m_journal->Forget();
         showError(message);
@@ -242,7 +241,7 @@ bool TDM::TryConnect(const QString &user, const QString &password, bool showErro
             ::showError(wrongLogin ? LxTr(WrongLoginMessage) : e.message());
     } catch (const std::exception &e) {
         if (showError)
-            ::showError(ErrorText(e));
+            ::showError(ErrorMessage(e));
     }
     return false;
 }
@@ -384,7 +383,7 @@ bool TDM::ExecuteSQL(fb::Transaction *transaction, const QString &sql, bool show
         if (showError)
             TLxErrorHandle::OnError(this, e);
         else
-            Log(QStringLiteral("ExecuteSQL: %1").arg(ErrorText(e)), elWarning);
+            Log(QStringLiteral("ExecuteSQL: %1").arg(ErrorMessage(e)), elWarning);
     }
     if (own) {
         try {

@@ -100,7 +100,7 @@ void TDMRights::Update()
     } catch (const std::exception &e) {
         m_rows->close();
         m_loaded = false;
-        Log(tdmtext::ErrorText(e), elAppException);
+        Log(ErrorMessage(e), elAppException);
     }
 }
 

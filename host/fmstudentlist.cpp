@@ -69,13 +69,6 @@ bool databaseReady()
     return DM && DM->DB() && DM->DB()->isConnected() && FieldsRepLoaded();
 }
 
-QString errorText(const std::exception &error)
-{
-    if (const auto *lxError = dynamic_cast<const LxError *>(&error))
-        return lxError->message();
-    return QString::fromLocal8Bit(error.what());
-}
-
 } // namespace
 
 // The grid's marks as the register's selection.
@@ -148,7 +141,7 @@ TfmStudentList::~TfmStudentList()
         saveListState();
         saveGeometryToSettings();
     } catch (const std::exception &error) {
-        Log(errorText(error), elAppException);
+        Log(ErrorMessage(error), elAppException);
     }
     if (m_register)
         m_register->SetSelection(nullptr);
@@ -843,7 +836,7 @@ void TfmStudentList::buildUserInterface()
             m_actions = builder.Build(m_menuDocument.documentElement());
             return;
         } catch (const std::exception &error) {
-            Log(fileName + QStringLiteral(": ") + errorText(error), elAppException);
+            Log(fileName + QStringLiteral(": ") + ErrorMessage(error), elAppException);
             menuBar()->clear();
             qDeleteAll(m_actions);
             m_actions.clear();
@@ -1067,8 +1060,8 @@ void TfmStudentList::runHandler(const QString &name)
     try {
         handler();
     } catch (const std::exception &error) {
-        Log(errorText(error), elAppException);
-        MsgError(errorText(error));
+        Log(ErrorMessage(error), elAppException);
+        MsgError(ErrorMessage(error));
     }
     UpdateActions();
 }
@@ -1184,7 +1177,7 @@ void TfmStudentList::applyStatusDate(const QDate &date, bool focusGrid)
     try {
         SetStatusDate(date);
     } catch (const std::exception &error) {
-        Log(errorText(error), elAppException);
+        Log(ErrorMessage(error), elAppException);
         MsgError(TStudentRegister::UserMessage(error));
     }
     if (focusGrid)

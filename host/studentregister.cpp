@@ -24,13 +24,6 @@ namespace {
 const char kRegisterSet[] = "StudentList";
 const char kKeyField[] = "STUDENTID";
 
-QString errorText(const std::exception &error)
-{
-    if (const auto *lxError = dynamic_cast<const LxError *>(&error))
-        return lxError->message();
-    return QString::fromLocal8Bit(error.what());
-}
-
 } // namespace
 
 TStudentRegister::TStudentRegister(fb::Database &database, QObject *parent)
@@ -57,7 +50,7 @@ QString TStudentRegister::UserMessage(const std::exception &error)
 {
     if (const auto *dbError = dynamic_cast<const fb::Error *>(&error))
         return dbError->engineMessage();
-    return errorText(error);
+    return ErrorMessage(error);
 }
 
 QString TStudentRegister::select(const QString &sql) const
@@ -122,7 +115,7 @@ void TStudentRegister::Open(const QString &fields, bool rebuild, bool keepOrder)
         if (m_order.isEmpty())
             throw;
         // A stored order may name a field that is no longer selected: drop it and go on.
-        Log(errorText(error), elAppException);
+        Log(ErrorMessage(error), elAppException);
         if (ShowError)
             ShowError(UserMessage(error));
         m_order.clear();

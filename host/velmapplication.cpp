@@ -80,7 +80,7 @@ TVelmApplication::~TVelmApplication()
     try {
         Unprepare();
     } catch (const std::exception &error) {
-        ::Log(QString::fromLocal8Bit(error.what()), elAppException);
+        ::Log(ErrorMessage(error), elAppException);
     }
     DestroyDM();
     if (!m_tempDir.isEmpty())

@@ -5,7 +5,6 @@
 #include "fmstudentlist.h"
 #include "menuutils.h"
 #include "planner.h"
-#include "plugincall.h"
 #include "textformat.h"
 #include "velmapplication.h"
 #include "velminit.h"
@@ -14,6 +13,7 @@
 #include <comserver.h>
 #include <fmlogin.h>
 #include <lxapplication.h>
+#include <lxerror.h>
 #include <lxerrorhandle.h>
 #include <lxlog.h>
 #include <lxnls.h>
@@ -63,7 +63,7 @@ void showError(const QString &message)
 // An error that ends the start: logged (also in a normal run) and shown.
 void failStart(const std::exception &error)
 {
-    const QString message = ErrorText(error);
+    const QString message = ErrorMessage(error);
     Log(TLxErrorHandle::ClassName(error) + QStringLiteral(". ") + message, elError);
     showError(message);
 }
@@ -126,7 +126,7 @@ int runServerRegistration(const TCommandLine &commandLine)
         else
             UnregisterServer(library);
     } catch (const std::exception &error) {
-        const QString message = ErrorText(error);
+        const QString message = ErrorMessage(error);
         Log(message, elError);
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
         return ExitFailure;

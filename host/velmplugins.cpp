@@ -59,7 +59,7 @@ void TVelmPlugins::Update()
         try {
             item = new TVelmPluginItem(m_application, subkey);
         } catch (const std::exception &error) {
-            Log(ErrorText(error) + QLatin1Char(' ') + subkey, elWarning);
+            Log(ErrorMessage(error) + QLatin1Char(' ') + subkey, elWarning);
             continue;
         }
         append(item);

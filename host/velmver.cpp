@@ -99,12 +99,10 @@ bool TVersionCheck::Run()
                 break;
             }
         }
-    } catch (const LxError &error) {
-        Log(error.message(), elAppException);
-        m_hooks.error(error.message());
     } catch (const std::exception &error) {
-        Log(QString::fromLocal8Bit(error.what()), elAppException);
-        m_hooks.error(QString::fromLocal8Bit(error.what()));
+        const QString message = ErrorMessage(error);
+        Log(message, elAppException);
+        m_hooks.error(message);
     }
     return false;
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 
 // The general exception of the system: a message meant for the user (already translated
@@ -19,3 +20,7 @@ public:
 private:
     QString m_message;
 };
+
+// The message of an exception for the user and the log: an LxError's own message, otherwise
+// what() in the local encoding.
+LXLIB_EXPORT QString ErrorMessage(const std::exception &error);

@@ -38,9 +38,7 @@ bool TLxErrorHandle::CanShowMessageBoxes()
 
 void TLxErrorHandle::OnError(QObject *sender, const std::exception &error)
 {
-    const auto *lxError = dynamic_cast<const LxError *>(&error);
-    const QString message = lxError ? lxError->message() : QString::fromLocal8Bit(error.what());
-    OnError(sender, ClassName(error), message);
+    OnError(sender, ClassName(error), ErrorMessage(error));
 }
 
 void TLxErrorHandle::OnError(QObject *, const QString &className, const QString &message)
