@@ -1,7 +1,9 @@
 #include "velmclassfactory.h"
 
-#include "safecall.h"
+#include "callfailure.h"
 #include "velmplugin.h"
+
+#include <lxsafecall.h>
 
 TVelmClassFactory::TVelmClassFactory(const QUuid &classId, Creator create)
     : m_classId(classId)
@@ -10,7 +12,8 @@ TVelmClassFactory::TVelmClassFactory(const QUuid &classId, Creator create)
 
 IVelmUnknown *TVelmClassFactory::CreateInstance()
 {
-    TVelmPlugin *plugin = SafeCall(QStringLiteral("Creating a plug-in object"), m_create);
+    TVelmPlugin *plugin
+            = SafeCall(m_create, CallFailure(QStringLiteral("Creating a plug-in object")));
     if (!plugin)
         throw LxError(QStringLiteral("The class %1 created no object")
                               .arg(m_classId.toString(QUuid::WithBraces).toUpper()));

@@ -1,8 +1,9 @@
 #include "velmorivelmdataevents.h"
 
-#include "safecall.h"
+#include "callfailure.h"
 
 #include <ivelmdataevents.h>
+#include <lxsafecall.h>
 
 TVelmorIVelmDataEvents::TVelmorIVelmDataEvents()
     : TVelmorEventsBaseSink(IID_IVelmDataEvents)
@@ -27,6 +28,6 @@ HRESULT TVelmorIVelmDataEvents::DoInvoke(int dispid, const QVariantList &, QVari
         return DISP_E_MEMBERNOTFOUND;
     }
     if (*handler)
-        SafeCall(ClassName(), *handler);
+        SafeCall(*handler, CallFailure(ClassName()));
     return S_OK;
 }

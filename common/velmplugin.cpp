@@ -1,9 +1,10 @@
 #include "velmplugin.h"
 
-#include "safecall.h"
+#include "callfailure.h"
 
 #include <ilxparams.h>
 #include <lxlog.h>
+#include <lxsafecall.h>
 
 namespace {
 
@@ -57,17 +58,19 @@ IVelmApplication *TVelmPlugin::Application()
 
 QVariant TVelmPlugin::Execute(ILxParams *params)
 {
-    return SafeCall(m_name, [&] {
-        if (params)
-            return DoExecute(params);
-        auto empty = CoLxParams::Create();
-        return DoExecute(empty.get());
-    });
+    return SafeCall(
+            [&] {
+                if (params)
+                    return DoExecute(params);
+                auto empty = CoLxParams::Create();
+                return DoExecute(empty.get());
+            },
+            CallFailure(m_name));
 }
 
 bool TVelmPlugin::BeforeApplClose()
 {
-    return SafeCall(m_name, [this] { return DoBeforeApplClose(); });
+    return SafeCall([this] { return DoBeforeApplClose(); }, CallFailure(m_name));
 }
 
 IVelmApplication *TVelmPlugin::GlobalApplication()

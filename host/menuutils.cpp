@@ -331,7 +331,7 @@ void TMenuBuilder::RunPluginCommand(const QDomElement &element,
     IVelmPluginItem *item = plugins->Item(pluginName);
     item->SetConnect(true);
     try {
-        CallPlugin(pluginName, [&] { item->Plugin()->Execute(params.get()); });
+        SafeCall([&] { item->Plugin()->Execute(params.get()); }, PluginFailure(pluginName));
     } catch (const LxError &error) {
         showError(error.message());
     }

@@ -98,8 +98,8 @@ void TVelmData::raise(int dispid)
         if (!m_events.Sinks().contains(sink))
             continue;
         try {
-            CallPlugin(QStringLiteral("IVelmDataEvents"),
-                       [&] { sink->Invoke(dispid, InvokeKind::Method, {}, nullptr); });
+            SafeCall([&] { sink->Invoke(dispid, InvokeKind::Method, {}, nullptr); },
+                     PluginFailure(QStringLiteral("IVelmDataEvents")));
         } catch (const LxError &error) {
             // The register goes on moving; a sink's failure is the sink's own business.
             Log(QStringLiteral("IVelmDataEvents: ") + error.message(), elAppException);

@@ -79,7 +79,7 @@ void TVelmPluginItem::connectPlugin()
         throw LxError(LxTr("Модуль %1 не реализует интерфейс IVelmPlugin").arg(m_progId));
     }
     try {
-        CallPlugin(m_progId, [&] { plugin->Init(m_application); });
+        SafeCall([&] { plugin->Init(m_application); }, PluginFailure(m_progId));
     } catch (...) {
         plugin->Release();
         throw;
@@ -94,7 +94,7 @@ void TVelmPluginItem::disconnectPlugin()
     if (!plugin)
         return;
     try {
-        CallPlugin(m_progId, [plugin] { plugin->Release(); });
+        SafeCall([plugin] { plugin->Release(); }, PluginFailure(m_progId));
     } catch (const LxError &error) {
         // The item lets go of the object either way; the fault is only worth a log line.
         Log(m_progId + QStringLiteral(": ") + error.message(), elAppException);
@@ -107,16 +107,12 @@ QVariant TVelmPluginItem::Execute(ILxParams *params)
         throw LxError(LxTr("Plugin is not connected."));
     if (params)
         RequireRight(params->Value(QStringLiteral("Action")).toString());
-    QVariant result;
-    CallPlugin(m_progId, [&] { result = m_plugin->Execute(params); });
-    return result;
+    return SafeCall([&] { return m_plugin->Execute(params); }, PluginFailure(m_progId));
 }
 
 bool TVelmPluginItem::BeforeApplClose()
 {
     if (!m_plugin)
         return true;
-    bool answer = true;
-    CallPlugin(m_progId, [&] { answer = m_plugin->BeforeApplClose(); });
-    return answer;
+    return SafeCall([&] { return m_plugin->BeforeApplClose(); }, PluginFailure(m_progId));
 }
