@@ -12,29 +12,25 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 
-#include <testserver.h>
+#include <servertest.h>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class ServerLoginTest : public ::testing::Test
+class ServerLoginTest : public fb::ServerTest
 {
 protected:
     void SetUp() override
     {
-        const QString reason = fb::TestServer::unavailableReason();
-        if (!reason.isEmpty())
-            GTEST_SKIP() << reason.toStdString();
-        password = fb::TestServer::sysdbaPassword();
-        ASSERT_TRUE(serverDir.isValid());
-        fb::TestServer::shareFolder(serverDir.path());
-        path = serverDir.filePath("velmor.fdb");
+        fb::ServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        path = filePath("velmor.fdb");
 
         fb::ConnectParams params;
-        params.databaseName = "localhost:" + path;
+        params.databaseName = databaseName("velmor.fdb");
         params.userName = "SYSDBA";
         params.password = password;
         admin.setParams(params);
@@ -65,8 +61,6 @@ protected:
     }
 
     const QString user = QString("VDMTEST%1").arg(QCoreApplication::applicationPid());
-    QTemporaryDir serverDir;
-    QString password;
     QString path;
     fb::Database admin;
     bool accountMade = false;

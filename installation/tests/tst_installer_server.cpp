@@ -19,21 +19,22 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <servertest.h>
 #include <testserver.h>
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
-class ServerInstallTest : public ::testing::Test
+// The installer makes its files in the installation fixture's folder; the server gets that one.
+class ServerInstallTest : public fb::ServerTest
 {
 protected:
     void SetUp() override
     {
-        const QString reason = fb::TestServer::unavailableReason();
-        if (!reason.isEmpty())
-            GTEST_SKIP() << reason.toStdString();
-        password = fb::TestServer::sysdbaPassword();
+        fb::ServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         fb::TestServer::shareFolder(fixture.path({}));
     }
 
@@ -47,7 +48,6 @@ protected:
     }
 
     InstallationFixture fixture;
-    QString password;
     mutable QString file;
 };
 

@@ -12,36 +12,24 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
-#include <testserver.h>
+#include <servertest.h>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class ServerTest : public ::testing::Test
+class ServerTest : public fb::ServerTest
 {
 protected:
-    void SetUp() override
-    {
-        const QString reason = fb::TestServer::unavailableReason();
-        if (!reason.isEmpty())
-            GTEST_SKIP() << reason.toStdString();
-        password = fb::TestServer::sysdbaPassword();
-        ASSERT_TRUE(dir.isValid());
-        fb::TestServer::shareFolder(dir.path());
-    }
     fb::ConnectParams params(const QString &user, const QString &pass) const
     {
         fb::ConnectParams p;
-        p.databaseName = "localhost:" + dir.filePath("server.fdb");
+        p.databaseName = databaseName("server.fdb");
         p.userName = user;
         p.password = pass;
         return p;
     }
-    QTemporaryDir dir;
-    QString password;
 };
 
 } // namespace
