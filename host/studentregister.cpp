@@ -8,6 +8,7 @@
 #include <error.h>
 #include <fieldutils.h>
 #include <lxerror.h>
+#include <lxerrorhandle.h>
 #include <lxlog.h>
 #include <lxnls.h>
 #include <query.h>
@@ -18,6 +19,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -41,7 +43,13 @@ TStudentRegister::TStudentRegister(fb::Database &database, QObject *parent)
     m_qrArch = std::make_unique<fb::Query>(*m_tran,
                                            QStringLiteral("update STUDENTS set ARCHIVE = ?ARCH "
                                                           "where STUDENTID = ?StudentID"));
-    ShowError = [](const QString &message) { MsgError(message); };
+    ShowError = [](const QString &message) {
+        // A box on a screen nobody sees would wait for ever.
+        if (TLxErrorHandle::CanShowMessageBoxes())
+            MsgError(message);
+        else
+            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    };
 }
 
 TStudentRegister::~TStudentRegister() = default;

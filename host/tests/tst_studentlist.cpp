@@ -131,6 +131,26 @@ TEST_F(StudentListTest, UsersSeeTheStudentsTheirAccessGrants)
     }
 }
 
+// The register is the program's main window: when it cannot be read the start ends (the
+// caller shows the error) instead of leaving an empty window that acts on nothing.
+TEST_F(StudentListTest, ARegisterThatCannotBeReadEndsTheStart)
+{
+    QFile fields(m_options.filePath("fields.xml"));
+    ASSERT_TRUE(fields.open(QIODevice::ReadOnly));
+    QByteArray text = fields.readAll();
+    fields.close();
+    ASSERT_TRUE(text.contains("<Select Field=\"GROUPNUM\"/>"));
+    text.replace("<Select Field=\"GROUPNUM\"/>",
+                 "<Select Field=\"GROUPNUM\" Expr=\"S.NO_SUCH_COLUMN\"/>");
+    ASSERT_TRUE(fields.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    fields.write(text);
+    fields.close();
+    TVelmApplication application;
+    EXPECT_THROW(start(application, "SYSDBA", false), std::exception);
+    EXPECT_FALSE(application.Prepared());
+    EXPECT_EQ(application.MainWindow(), nullptr);
+}
+
 TEST_F(StudentListTest, GridShowsTheRepositorysCaptionsAndHidesTheKey)
 {
     m_db.run("insert into STUDENTS (STUDENTID, FIO, OWNER) values (104, 'Абрамов Ян', 'X')");
