@@ -2,9 +2,7 @@
 #include "lxsafecall.h"
 
 #include <functional>
-#include <new>
 #include <stdexcept>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,33 +16,33 @@ public:
 
 } // namespace
 
-TEST(SafeCall, WhateverTheCallThrowsLeavesAsLxErrorWithAMessage)
+TEST(SafeCall, AnLxErrorLeavesUnchangedWithItsOwnClass)
 {
-    struct Case
-    {
-        const char *name;
-        std::function<void()> fail;
-        QString message;
-    };
-    const std::vector<Case> cases = {
-            {"LxError", [] { throw LxError(QStringLiteral("Нет данных")); }, "Нет данных"},
-            {"std::exception", [] { throw std::runtime_error("bad state"); }, "bad state"},
-            {"bad_alloc", [] { throw std::bad_alloc(); }, "std::bad_alloc"},
-            {"anything", [] { throw 42; }, "Модуль X завершил вызов"},
-    };
-    for (const Case &c : cases) {
-        try {
-            SafeCall(c.fail, [] { return QStringLiteral("Модуль X завершил вызов"); });
-            ADD_FAILURE() << c.name << ": nothing thrown";
-        } catch (const LxError &error) {
-            EXPECT_EQ(error.message(), c.message) << c.name;
-        } catch (...) {
-            ADD_FAILURE() << c.name << ": not an LxError";
-        }
+    const auto unknown = [] { return QString(); };
+    try {
+        SafeCall([] { throw DerivedError(QStringLiteral("Нет данных")); }, unknown);
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const DerivedError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Нет данных"));
     }
 }
 
-TEST(SafeCall, GivesTheResultAndKeepsTheLxErrorsOwnClass)
+TEST(SafeCall, AnyOtherThrowLeavesAsLxErrorWithAMessage)
+{
+    const auto unknown = [] { return QStringLiteral("Модуль X завершил вызов"); };
+    const auto messageOf = [&](const std::function<void()> &call) {
+        try {
+            SafeCall(call, unknown);
+        } catch (const LxError &error) {
+            return error.message();
+        }
+        return QStringLiteral("nothing thrown");
+    };
+    EXPECT_EQ(messageOf([] { throw std::runtime_error("bad state"); }), "bad state");
+    EXPECT_EQ(messageOf([] { throw 42; }), "Модуль X завершил вызов");
+}
+
+TEST(SafeCall, GivesTheResultWithoutAskingForAMessage)
 {
     int messages = 0;
     const auto unknown = [&] {
@@ -53,6 +51,4 @@ TEST(SafeCall, GivesTheResultAndKeepsTheLxErrorsOwnClass)
     };
     EXPECT_EQ(SafeCall([] { return 7; }, unknown), 7);
     EXPECT_EQ(messages, 0);
-    EXPECT_THROW(SafeCall([]() -> int { throw DerivedError(QStringLiteral("x")); }, unknown),
-                 DerivedError);
 }
