@@ -24,6 +24,17 @@ function(velmor_pch target)
     target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
+# velmor_include_root(<target>): other code includes the target's headers by the target's
+# name, <name/header.h>, through a link in the build's include folder; a bare <header.h> of a
+# library no longer resolves, so no library header can shadow a system one.
+function(velmor_include_root target)
+    set(root ${CMAKE_BINARY_DIR}/include)
+    file(MAKE_DIRECTORY ${root})
+    file(REMOVE ${root}/${target})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${target} SYMBOLIC)
+    target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
 # velmor_add_library(<name> SOURCES ... [LIBS ...] [WIDGETS]): a shared library with
 # hidden visibility; <NAME>_LIBRARY is defined while building it so its export
 # header turns exports on.
@@ -32,7 +43,7 @@ function(velmor_add_library name)
     add_library(${name} SHARED ${ARG_SOURCES})
     string(TOUPPER ${name} upper)
     target_compile_definitions(${name} PRIVATE ${upper}_LIBRARY)
-    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    velmor_include_root(${name})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     if(ARG_WIDGETS)
         velmor_pch(${name} WIDGETS)

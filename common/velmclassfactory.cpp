@@ -3,7 +3,7 @@
 #include "callfailure.h"
 #include "velmplugin.h"
 
-#include <lxsafecall.h>
+#include <lxlib/lxsafecall.h>
 
 TVelmClassFactory::TVelmClassFactory(const QUuid &classId, Creator create)
     : m_classId(classId)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ivelmclassfactory.h>
+#include <velmtypelib/ivelmclassfactory.h>
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #include "velmoreventsbasesink.h"
 
-#include <lxerror.h>
+#include <lxlib/lxerror.h>
 
 #include <exception>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <comtypes.h>
+#include <velmtypelib/comtypes.h>
 
 #include <QString>
 #include <QUuid>

@@ -2,8 +2,8 @@
 
 #include "callfailure.h"
 
-#include <ivelmdataevents.h>
-#include <lxsafecall.h>
+#include <lxlib/lxsafecall.h>
+#include <velmtypelib/ivelmdataevents.h>
 
 TVelmorIVelmDataEvents::TVelmorIVelmDataEvents()
     : TVelmorEventsBaseSink(IID_IVelmDataEvents)

@@ -2,9 +2,9 @@
 
 #include "callfailure.h"
 
-#include <ilxparams.h>
-#include <lxlog.h>
-#include <lxsafecall.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxsafecall.h>
+#include <velmtypelib/ilxparams.h>
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ivelmplugin.h>
+#include <velmtypelib/ivelmplugin.h>
 
 #include <QString>
 #include <QVariant>

@@ -1,12 +1,12 @@
 #include "fmconnectparams.h"
 
-#include <database.h>
-#include <lxerror.h>
-#include <lxnls.h>
-#include <lxutils.h>
-#include <query.h>
-#include <registry.h>
-#include <transaction.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxnls.h>
+#include <lxlib/lxutils.h>
+#include <lxlib/registry.h>
+#include <velmfb/database.h>
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <velmutils.h>
+#include <velmlib/velmutils.h>
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #include "fmconnectparams.h"
 
-#include <lxapplication.h>
-#include <lxlog.h>
-#include <lxnls.h>
+#include <lxlib/lxapplication.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
 
 #include <QScreen>
 

@@ -1,10 +1,10 @@
 #include "fmlogin.h"
 
-#include <lxerror.h>
-#include <lxlog.h>
-#include <lxnls.h>
-#include <lxutils.h>
-#include <registry.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
+#include <lxlib/lxutils.h>
+#include <lxlib/registry.h>
 
 #include <QDialogButtonBox>
 #include <QFont>

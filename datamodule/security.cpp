@@ -1,6 +1,6 @@
 #include "security.h"
 
-#include <lxnls.h>
+#include <lxlib/lxnls.h>
 
 #include <gcrypt.h>
 

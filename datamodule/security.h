@@ -2,7 +2,7 @@
 
 #include "velmdm_global.h"
 
-#include <lxerror.h>
+#include <lxlib/lxerror.h>
 
 #include <QByteArray>
 

@@ -7,20 +7,20 @@
 #include "tdmtext_p.h"
 #include "tdmusersettings.h"
 
-#include <database.h>
-#include <dataset.h>
-#include <error.h>
-#include <query.h>
-#include <transaction.h>
+#include <velmfb/database.h>
+#include <velmfb/dataset.h>
+#include <velmfb/error.h>
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
 
-#include <lxerror.h>
-#include <lxerrorhandle.h>
-#include <lximagelist.h>
-#include <lxlog.h>
-#include <lxnls.h>
-#include <lxutils.h>
-#include <registry.h>
-#include <velmutils.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxerrorhandle.h>
+#include <lxlib/lximagelist.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
+#include <lxlib/lxutils.h>
+#include <lxlib/registry.h>
+#include <velmlib/velmutils.h>
 
 #include <QCoreApplication>
 

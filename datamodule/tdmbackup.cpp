@@ -2,13 +2,13 @@
 
 #include "tdmtext_p.h"
 
-#include <database.h>
+#include <velmfb/database.h>
 
-#include <lxerror.h>
-#include <lxlog.h>
-#include <lxnls.h>
-#include <lxutils.h>
-#include <registry.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
+#include <lxlib/lxutils.h>
+#include <lxlib/registry.h>
 
 #include <QDateTime>
 #include <QDir>

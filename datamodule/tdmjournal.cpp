@@ -1,8 +1,8 @@
 #include "tdmjournal.h"
 
-#include <database.h>
-#include <query.h>
-#include <transaction.h>
+#include <velmfb/database.h>
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include "tdmtext_p.h"
 #include "xmlsecurity.h"
 
-#include <dataset.h>
-#include <transaction.h>
+#include <velmfb/dataset.h>
+#include <velmfb/transaction.h>
 
-#include <lxerror.h>
-#include <lxlog.h>
-#include <velmutils.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <velmlib/velmutils.h>
 
 #include <QDomDocument>
 #include <QDomElement>

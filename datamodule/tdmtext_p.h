@@ -2,7 +2,7 @@
 
 // Texts shared by the parts of the data module; not part of the package's interface.
 
-#include <lxnls.h>
+#include <lxlib/lxnls.h>
 
 #include <QLatin1String>
 #include <QString>

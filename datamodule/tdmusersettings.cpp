@@ -1,11 +1,11 @@
 #include "tdmusersettings.h"
 
-#include <dataset.h>
-#include <transaction.h>
+#include <velmfb/dataset.h>
+#include <velmfb/transaction.h>
 
-#include <lxerror.h>
-#include <lxlog.h>
-#include <lxnls.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
 
 #include <QFile>
 #include <QSaveFile>

@@ -2,9 +2,9 @@
 
 #include "security.h"
 
-#include <lxerror.h>
-#include <lxlog.h>
-#include <lxxml.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxxml.h>
 
 #include <QDomDocument>
 #include <QFile>

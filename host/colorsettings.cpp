@@ -1,9 +1,9 @@
 #include "colorsettings.h"
 
-#include <lxerror.h>
-#include <lxlog.h>
-#include <lxxml.h>
-#include <windows1251xml.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxxml.h>
+#include <lxlib/windows1251xml.h>
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <colorgridutils.h>
+#include <velmlib/colorgridutils.h>
 
 #include <QString>
 

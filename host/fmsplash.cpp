@@ -1,8 +1,8 @@
 #include "fmsplash.h"
 
-#include <lxnls.h>
-#include <lxutils.h>
-#include <registry.h>
+#include <lxlib/lxnls.h>
+#include <lxlib/lxutils.h>
+#include <lxlib/registry.h>
 
 #include "textformat.h"
 

@@ -12,18 +12,18 @@
 #include "studentregister.h"
 #include "velminit.h"
 
-#include <database.h>
-#include <dataset.h>
-#include <fieldutils.h>
-#include <gridutils.h>
-#include <lxerror.h>
-#include <lximagelist.h>
-#include <lxlog.h>
-#include <lxnls.h>
-#include <tdm.h>
-#include <velmutils.h>
-#include <xmlinifile.h>
-#include <xmlsecurity.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lximagelist.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
+#include <lxlib/xmlinifile.h>
+#include <velmdm/tdm.h>
+#include <velmdm/xmlsecurity.h>
+#include <velmfb/database.h>
+#include <velmfb/dataset.h>
+#include <velmlib/fieldutils.h>
+#include <velmlib/gridutils.h>
+#include <velmlib/velmutils.h>
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "gridfinddialog.h"
 
-#include <lxnls.h>
-#include <velmutils.h>
+#include <lxlib/lxnls.h>
+#include <velmlib/velmutils.h>
 
 #include <QApplication>
 #include <QCheckBox>

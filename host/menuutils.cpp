@@ -5,16 +5,16 @@
 #include "textformat.h"
 #include "velmapplication.h"
 
-#include <ilxparams.h>
-#include <ivelmplugin.h>
-#include <ivelmpluginitem.h>
-#include <ivelmplugins.h>
-#include <lxerror.h>
-#include <lxerrorhandle.h>
-#include <lxlog.h>
-#include <lxnls.h>
-#include <tdm.h>
-#include <velmutils.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxerrorhandle.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
+#include <velmdm/tdm.h>
+#include <velmlib/velmutils.h>
+#include <velmtypelib/ilxparams.h>
+#include <velmtypelib/ivelmplugin.h>
+#include <velmtypelib/ivelmpluginitem.h>
+#include <velmtypelib/ivelmplugins.h>
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "planner.h"
 
-#include "lxerror.h"
-#include "lxlog.h"
-#include "lxnls.h"
-#include "velmutils.h"
-#include "windows1251xml.h"
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
+#include <lxlib/windows1251xml.h>
+#include <velmlib/velmutils.h>
 
 #include <QDir>
 #include <QDomDocument>

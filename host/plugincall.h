@@ -1,9 +1,9 @@
 #pragma once
 
-#include <lxerror.h>
-#include <lxnls.h>
-#include <lxsafecall.h>
-#include <tdm.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxnls.h>
+#include <lxlib/lxsafecall.h>
+#include <velmdm/tdm.h>
 
 #include <QString>
 

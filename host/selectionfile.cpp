@@ -1,7 +1,7 @@
 #include "selectionfile.h"
 
-#include <lxerror.h>
-#include <lxnls.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxnls.h>
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
 #include "studentgrid.h"
 
-#include <gridutils.h>
+#include <velmlib/gridutils.h>
 
 #include <QApplication>
 #include <QKeyEvent>

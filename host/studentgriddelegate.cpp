@@ -1,6 +1,6 @@
 #include "studentgriddelegate.h"
 
-#include <colorgridutils.h>
+#include <velmlib/colorgridutils.h>
 
 #include <QAbstractItemView>
 #include <QApplication>

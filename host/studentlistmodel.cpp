@@ -1,6 +1,6 @@
 #include "studentlistmodel.h"
 
-#include <dataset.h>
+#include <velmfb/dataset.h>
 
 #include <QDate>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <dataset.h>
-#include <datasetmodel.h>
+#include <velmfb/dataset.h>
+#include <velmfb/datasetmodel.h>
 
 #include <QHash>
 

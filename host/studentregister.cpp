@@ -2,19 +2,19 @@
 
 #include "sortorder.h"
 
-#include <counttransform.h>
-#include <database.h>
-#include <dataset.h>
-#include <error.h>
-#include <fieldutils.h>
-#include <lxerror.h>
-#include <lxerrorhandle.h>
-#include <lxlog.h>
-#include <lxnls.h>
-#include <query.h>
-#include <tdm.h>
-#include <transaction.h>
-#include <velmutils.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxerrorhandle.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
+#include <velmdm/tdm.h>
+#include <velmfb/counttransform.h>
+#include <velmfb/database.h>
+#include <velmfb/dataset.h>
+#include <velmfb/error.h>
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
+#include <velmlib/fieldutils.h>
+#include <velmlib/velmutils.h>
 
 #include <QScopeGuard>
 

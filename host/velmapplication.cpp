@@ -10,15 +10,15 @@
 #include "velmdata.h"
 #include "velmplugins.h"
 
-#include <colorgridutils.h>
-#include <fieldutils.h>
-#include <lxerror.h>
-#include <lxlog.h>
-#include <lxnls.h>
-#include <lxutils.h>
-#include <tdm.h>
-#include <velmutils.h>
-#include <windows1251xml.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
+#include <lxlib/lxutils.h>
+#include <lxlib/windows1251xml.h>
+#include <velmdm/tdm.h>
+#include <velmlib/colorgridutils.h>
+#include <velmlib/fieldutils.h>
+#include <velmlib/velmutils.h>
 
 #include <QApplication>
 #include <QBuffer>

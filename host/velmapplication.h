@@ -2,8 +2,8 @@
 
 #include "registerwindowhost.h"
 
-#include <ilxparams.h>
-#include <ivelmapplication.h>
+#include <velmtypelib/ilxparams.h>
+#include <velmtypelib/ivelmapplication.h>
 
 #include <QDomDocument>
 #include <QObject>

@@ -3,17 +3,17 @@
 #include "plugincall.h"
 #include "studentregister.h"
 
-#include <database.h>
-#include <dataset.h>
-#include <fieldutils.h>
-#include <ivelmdataevents.h>
-#include <lxerror.h>
-#include <lxfields.h>
-#include <lxlog.h>
-#include <lxnls.h>
-#include <query.h>
-#include <tdm.h>
-#include <transaction.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
+#include <velmdm/tdm.h>
+#include <velmfb/database.h>
+#include <velmfb/dataset.h>
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
+#include <velmlib/fieldutils.h>
+#include <velmlib/lxfields.h>
+#include <velmtypelib/ivelmdataevents.h>
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <connectionpoint.h>
-#include <ivelmdata.h>
-#include <refcounted.h>
+#include <velmcom/connectionpoint.h>
+#include <velmtypelib/ivelmdata.h>
+#include <velmtypelib/refcounted.h>
 
 #include <QList>
 #include <QMetaObject>

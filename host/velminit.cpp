@@ -2,9 +2,9 @@
 
 #include "commandline.h"
 
-#include <lxlog.h>
-#include <lxutils.h>
-#include <registry.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxutils.h>
+#include <lxlib/registry.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -10,19 +10,19 @@
 #include "velminit.h"
 #include "velmver.h"
 
-#include <comserver.h>
-#include <fmlogin.h>
-#include <lxapplication.h>
-#include <lxerror.h>
-#include <lxerrorhandle.h>
-#include <lxlog.h>
-#include <lxnls.h>
-#include <lxutils.h>
-#include <namedmutex.h>
-#include <tdm.h>
-#include <registry.h>
-#include <velmutils.h>
-#include <xmlsecurity.h>
+#include <lxlib/lxapplication.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxerrorhandle.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
+#include <lxlib/lxutils.h>
+#include <lxlib/namedmutex.h>
+#include <lxlib/registry.h>
+#include <velmcom/comserver.h>
+#include <velmdm/fmlogin.h>
+#include <velmdm/tdm.h>
+#include <velmdm/xmlsecurity.h>
+#include <velmlib/velmutils.h>
 
 #include <QDir>
 #include <QDomDocument>

@@ -2,14 +2,14 @@
 
 #include "plugincall.h"
 
-#include <comregistry.h>
-#include <comserver.h>
-#include <ilxparams.h>
-#include <ivelmplugin.h>
-#include <lxerror.h>
-#include <lxlog.h>
-#include <lxnls.h>
-#include <registry.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
+#include <lxlib/registry.h>
+#include <velmcom/comregistry.h>
+#include <velmcom/comserver.h>
+#include <velmtypelib/ilxparams.h>
+#include <velmtypelib/ivelmplugin.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <ivelmpluginitem.h>
-#include <refcounted.h>
+#include <velmtypelib/ivelmpluginitem.h>
+#include <velmtypelib/refcounted.h>
 
 #include <QString>
 #include <QUuid>

@@ -4,10 +4,10 @@
 #include "textformat.h"
 #include "velmpluginitem.h"
 
-#include <lxerror.h>
-#include <lxlog.h>
-#include <lxnls.h>
-#include <registry.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
+#include <lxlib/registry.h>
 
 TVelmPlugins::TVelmPlugins()
 {

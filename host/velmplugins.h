@@ -1,7 +1,7 @@
 #pragma once
 
-#include <ivelmplugins.h>
-#include <refcounted.h>
+#include <velmtypelib/ivelmplugins.h>
+#include <velmtypelib/refcounted.h>
 
 #include <QList>
 

@@ -4,16 +4,16 @@
 #include "textformat.h"
 #include "velminit.h"
 
-#include <database.h>
-#include <lxerror.h>
-#include <lxlog.h>
-#include <lxnls.h>
-#include <lxutils.h>
-#include <query.h>
-#include <tdm.h>
-#include <transaction.h>
-#include <registry.h>
-#include <velmutils.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
+#include <lxlib/lxutils.h>
+#include <lxlib/registry.h>
+#include <velmdm/tdm.h>
+#include <velmfb/database.h>
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
+#include <velmlib/velmutils.h>
 
 #include <QDir>
 #include <QFile>

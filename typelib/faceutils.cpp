@@ -1,8 +1,8 @@
 #include "faceutils.h"
 
-#include <ilxparams.h>
-#include <lxerror.h>
-#include <lxparamsobject.h>
+#include <lxlib/lxerror.h>
+#include <velmtypelib/ilxparams.h>
+#include <velmtypelib/lxparamsobject.h>
 
 namespace FaceUtils {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ilxparams.h>
+#include <velmtypelib/ilxparams.h>
 
 #include <QObject>
 #include <QVariant>

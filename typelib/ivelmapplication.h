@@ -3,7 +3,7 @@
 #include "comtypes.h"
 #include "typelib_global.h"
 
-#include <lxlog.h>
+#include <lxlib/lxlog.h>
 
 #include <QDate>
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "lxparamsstream.h"
 
-#include <lxerror.h>
-#include <lxnls.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxnls.h>
 
 #include <QBuffer>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "lxparamsstream.h"
 
-#include <lxerror.h>
-#include <lxnls.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxnls.h>
 
 #include <QDateTime>
 #include <QIODevice>

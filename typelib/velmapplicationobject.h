@@ -2,7 +2,7 @@
 
 #include "typelib_global.h"
 
-#include <lxlog.h>
+#include <lxlib/lxlog.h>
 
 #include <QDate>
 #include <QObject>

@@ -4,7 +4,7 @@
 #include "ivelmplugin.h"
 #include "velmapplicationobject.h"
 
-#include <lxerror.h>
+#include <lxlib/lxerror.h>
 
 VelmPluginObject::VelmPluginObject(IVelmPlugin *plugin, QObject *parent)
     : QObject(parent)

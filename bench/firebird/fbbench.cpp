@@ -13,12 +13,12 @@
 //
 //     fbbench [rows] [pairs]
 
-#include <charset.h>
-#include <dataset.h>
-#include <datasetmodel.h>
-#include <query.h>
-#include <testdatabase.h>
-#include <transaction.h>
+#include <velmfb/charset.h>
+#include <velmfb/dataset.h>
+#include <velmfb/datasetmodel.h>
+#include <velmfb/query.h>
+#include <velmfb/testing/testdatabase.h>
+#include <velmfb/transaction.h>
 
 #include <firebird/Interface.h>
 #include <ibase.h>

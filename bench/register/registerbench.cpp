@@ -9,16 +9,16 @@
 //
 //     registerbench <database> [runs]
 
-#include <colorgridutils.h>
-#include <dataset.h>
 #include <fmstudentlist.h>
-#include <gridutils.h>
-#include <lxerror.h>
-#include <registry.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/registry.h>
 #include <studentgrid.h>
-#include <tdm.h>
-#include <transaction.h>
 #include <velmapplication.h>
+#include <velmdm/tdm.h>
+#include <velmfb/dataset.h>
+#include <velmfb/transaction.h>
+#include <velmlib/colorgridutils.h>
+#include <velmlib/gridutils.h>
 
 #include <QApplication>
 #include <QDir>

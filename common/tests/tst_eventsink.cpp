@@ -1,8 +1,8 @@
 #include "errorof.h"
-#include <connectionpoint.h>
-#include <ivelmdataevents.h>
-#include <lxerror.h>
-#include <velmorivelmdataevents.h>
+#include <lxlib/lxerror.h>
+#include <velmcom/connectionpoint.h>
+#include <velmplugin/velmorivelmdataevents.h>
+#include <velmtypelib/ivelmdataevents.h>
 
 #include <gtest/gtest.h>
 

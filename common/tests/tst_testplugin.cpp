@@ -1,13 +1,13 @@
 // The plug-in library of the tests, registered and created as the host does it.
 #include "stubapplication.h"
 
-#include <comregistry.h>
-#include <comserver.h>
-#include <ilxparams.h>
-#include <ivelmplugin.h>
-#include <lxerror.h>
-#include <registry.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/registry.h>
 #include <tempregistry.h>
+#include <velmcom/comregistry.h>
+#include <velmcom/comserver.h>
+#include <velmtypelib/ilxparams.h>
+#include <velmtypelib/ivelmplugin.h>
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "errorof.h"
 #include "stubapplication.h"
 
-#include <ilxparams.h>
-#include <lxerror.h>
+#include <lxlib/lxerror.h>
 #include <tempregistry.h>
-#include <velmclassfactory.h>
-#include <velmplugin.h>
+#include <velmplugin/velmclassfactory.h>
+#include <velmplugin/velmplugin.h>
+#include <velmtypelib/ilxparams.h>
 
 #include <gtest/gtest.h>
 

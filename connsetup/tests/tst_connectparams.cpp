@@ -1,7 +1,7 @@
 #include "fmconnectparams.h"
 
-#include <registry.h>
-#include <testdatabase.h>
+#include <lxlib/registry.h>
+#include <velmfb/testing/testdatabase.h>
 
 #include <QComboBox>
 #include <QDir>

@@ -2,7 +2,7 @@
 // Whatever decodes must encode back to a text that decodes to it again, and the text itself
 // must survive an encode and decode round trip.
 
-#include <security.h>
+#include <velmdm/security.h>
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,15 +1,15 @@
 #include "dmfixture.h"
 
-#include <database.h>
-#include <query.h>
-#include <scriptrunner.h>
-#include <security.h>
-#include <testdatabase.h>
-#include <transaction.h>
-#include <xmlsecurity.h>
+#include <velmdm/security.h>
+#include <velmdm/xmlsecurity.h>
+#include <velmfb/database.h>
+#include <velmfb/query.h>
+#include <velmfb/scriptrunner.h>
+#include <velmfb/testing/testdatabase.h>
+#include <velmfb/transaction.h>
 
-#include <lxlog.h>
-#include <registry.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/registry.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -3,7 +3,7 @@
 // A data module against a fresh embedded database built by the installation's scripts, with
 // its own registry file, options folder (rights.cml), temporary folder and log file.
 
-#include <tdm.h>
+#include <velmdm/tdm.h>
 
 #include <QByteArray>
 #include <QString>

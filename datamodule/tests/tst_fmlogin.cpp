@@ -3,7 +3,7 @@
 
 #include "dmfixture.h"
 
-#include <fmlogin.h>
+#include <velmdm/fmlogin.h>
 
 #include <QApplication>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include <security.h>
-#include <xmlsecurity.h>
+#include <velmdm/security.h>
+#include <velmdm/xmlsecurity.h>
 
 #include <gcrypt.h>
 #include <gtest/gtest.h>

@@ -3,16 +3,16 @@
 
 #include "dmfixture.h"
 
-#include <database.h>
-#include <error.h>
-#include <query.h>
-#include <testdatabase.h>
-#include <transaction.h>
+#include <velmfb/database.h>
+#include <velmfb/error.h>
+#include <velmfb/query.h>
+#include <velmfb/testing/testdatabase.h>
+#include <velmfb/transaction.h>
 
-#include <lxerror.h>
-#include <lximagelist.h>
-#include <security.h>
-#include <xmlsecurity.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lximagelist.h>
+#include <velmdm/security.h>
+#include <velmdm/xmlsecurity.h>
 
 #include <QDateTime>
 #include <QDir>

@@ -5,15 +5,15 @@
 
 #include "dmfixture.h"
 
-#include <database.h>
-#include <query.h>
-#include <securityservice.h>
-#include <transaction.h>
+#include <velmfb/database.h>
+#include <velmfb/query.h>
+#include <velmfb/securityservice.h>
+#include <velmfb/transaction.h>
 
 #include <QCoreApplication>
 #include <QFile>
 
-#include <servertest.h>
+#include <velmfb/testing/servertest.h>
 
 #include <gtest/gtest.h>
 

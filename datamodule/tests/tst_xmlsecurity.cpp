@@ -1,7 +1,7 @@
-#include <security.h>
-#include <xmlsecurity.h>
+#include <velmdm/security.h>
+#include <velmdm/xmlsecurity.h>
 
-#include <lxlog.h>
+#include <lxlib/lxlog.h>
 
 #include <gtest/gtest.h>
 

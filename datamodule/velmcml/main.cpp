@@ -1,9 +1,9 @@
 // velmcml: turns an XML definition file into its encoded ".cml" form and back.
 
-#include <security.h>
-#include <xmlsecurity.h>
+#include <velmdm/security.h>
+#include <velmdm/xmlsecurity.h>
 
-#include <lxerror.h>
+#include <lxlib/lxerror.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "hostfixture.h"
 
-#include <registry.h>
+#include <lxlib/registry.h>
 #include <schemascripts.h>
 
 #include <QDir>

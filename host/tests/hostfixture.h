@@ -1,6 +1,6 @@
 #pragma once
 
-#include <testdatabase.h>
+#include <velmfb/testing/testdatabase.h>
 
 #include <QString>
 #include <QTemporaryDir>

@@ -2,9 +2,9 @@
 
 #include "fmstudentlist.h"
 
-#include <dataset.h>
-#include <lxlog.h>
-#include <tdm.h>
+#include <lxlib/lxlog.h>
+#include <velmdm/tdm.h>
+#include <velmfb/dataset.h>
 
 #include <QDir>
 #include <QFile>

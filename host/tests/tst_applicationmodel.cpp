@@ -1,18 +1,18 @@
 #include "fmstudentlist.h"
-#include "studentregister.h"
 #include "pluginfixture.h"
+#include "studentregister.h"
 #include "velmapplication.h"
 #include "velmdata.h"
 
-#include <comserver.h>
-#include <ilxparams.h>
-#include <ivelmdata.h>
-#include <ivelmplugin.h>
-#include <ivelmpluginitem.h>
-#include <ivelmplugins.h>
-#include <lxerror.h>
-#include <registry.h>
-#include <tdm.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/registry.h>
+#include <velmcom/comserver.h>
+#include <velmdm/tdm.h>
+#include <velmtypelib/ilxparams.h>
+#include <velmtypelib/ivelmdata.h>
+#include <velmtypelib/ivelmplugin.h>
+#include <velmtypelib/ivelmpluginitem.h>
+#include <velmtypelib/ivelmplugins.h>
 
 #include <gtest/gtest.h>
 

@@ -166,8 +166,8 @@ TEST(CommandLine, TheProcessCommandLineTakesTheCredentialsAndHidesThePassword)
 
 #include "velminit.h"
 
-#include <lxlog.h>
-#include <registry.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/registry.h>
 
 #include <QDate>
 #include <QLocale>

@@ -1,10 +1,10 @@
 #include "menuutils.h"
 #include "velmmain.h"
 
-#include <ilxparams.h>
-#include <lxerror.h>
-#include <security.h>
-#include <xmlsecurity.h>
+#include <lxlib/lxerror.h>
+#include <velmdm/security.h>
+#include <velmdm/xmlsecurity.h>
+#include <velmtypelib/ilxparams.h>
 
 #include <QAction>
 #include <QDir>

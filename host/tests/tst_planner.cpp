@@ -1,8 +1,8 @@
 #include "planner.h"
 
-#include "lxerror.h"
-#include "lxlog.h"
-#include "windows1251xml.h"
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/windows1251xml.h>
 
 #include <QCoreApplication>
 #include <QDomDocument>

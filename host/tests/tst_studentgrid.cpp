@@ -3,8 +3,8 @@
 #include "studentgrid.h"
 #include "studentgriddelegate.h"
 
-#include <gridutils.h>
-#include <lxerror.h>
+#include <lxlib/lxerror.h>
+#include <velmlib/gridutils.h>
 
 #include <QBuffer>
 #include <QImage>

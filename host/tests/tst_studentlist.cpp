@@ -4,15 +4,15 @@
 
 #include "studentgrid.h"
 
-#include <dataset.h>
-#include <gridutils.h>
-#include <lxerror.h>
-#include <query.h>
-#include <tdm.h>
-#include <tdmtesthooks.h>
-#include <transaction.h>
-#include <velmutils.h>
-#include <xmlinifile.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/xmlinifile.h>
+#include <velmdm/tdm.h>
+#include <velmdm/tdmtesthooks.h>
+#include <velmfb/dataset.h>
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
+#include <velmlib/gridutils.h>
+#include <velmlib/velmutils.h>
 
 #include <QAction>
 #include <QApplication>

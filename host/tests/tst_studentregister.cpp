@@ -2,11 +2,11 @@
 #include "studentregister.h"
 #include "velmapplication.h"
 
-#include <dataset.h>
-#include <fieldutils.h>
-#include <query.h>
-#include <tdm.h>
-#include <transaction.h>
+#include <velmdm/tdm.h>
+#include <velmfb/dataset.h>
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
+#include <velmlib/fieldutils.h>
 
 #include <QFile>
 #include <QTemporaryDir>

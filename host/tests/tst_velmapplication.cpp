@@ -4,13 +4,13 @@
 #include "fmstudentlist.h"
 #include "hostfixture.h"
 
-#include <colorgridutils.h>
-#include <lxerror.h>
-#include <lxlog.h>
-#include <query.h>
-#include <tdm.h>
-#include <transaction.h>
-#include <windows1251xml.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/windows1251xml.h>
+#include <velmdm/tdm.h>
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
+#include <velmlib/colorgridutils.h>
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,16 +1,16 @@
 #include "fmstudentlist.h"
-#include "studentregister.h"
 #include "pluginfixture.h"
 #include "studentgrid.h"
+#include "studentregister.h"
 #include "velmapplication.h"
 #include "velmdata.h"
 
-#include <dataset.h>
-#include <ivelmdataevents.h>
-#include <lxerror.h>
-#include <query.h>
-#include <tdm.h>
-#include <transaction.h>
+#include <lxlib/lxerror.h>
+#include <velmdm/tdm.h>
+#include <velmfb/dataset.h>
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
+#include <velmtypelib/ivelmdataevents.h>
 
 #include <QItemSelectionModel>
 

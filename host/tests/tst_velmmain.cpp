@@ -3,8 +3,8 @@
 
 #include "hostfixture.h"
 
-#include <query.h>
-#include <transaction.h>
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
 
 #include <QDir>
 #include <QElapsedTimer>

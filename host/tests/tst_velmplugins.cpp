@@ -7,15 +7,15 @@
 #include "velmpluginitem.h"
 #include "velmplugins.h"
 
-#include <comregistry.h>
-#include <comserver.h>
-#include <ilxparams.h>
-#include <ivelmplugin.h>
-#include <lxerror.h>
-#include <lxlog.h>
-#include <registry.h>
-#include <tdm.h>
-#include <tdmtesthooks.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/registry.h>
+#include <velmcom/comregistry.h>
+#include <velmcom/comserver.h>
+#include <velmdm/tdm.h>
+#include <velmdm/tdmtesthooks.h>
+#include <velmtypelib/ilxparams.h>
+#include <velmtypelib/ivelmplugin.h>
 
 #include <QAction>
 #include <QDomDocument>

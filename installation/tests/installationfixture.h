@@ -2,7 +2,7 @@
 
 #include <installer.h>
 
-#include <database.h>
+#include <velmfb/database.h>
 
 #include <QTemporaryDir>
 

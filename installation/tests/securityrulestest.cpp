@@ -5,17 +5,17 @@
 
 #include "securityrulestest.h"
 
-#include <error.h>
-#include <query.h>
-#include <scriptrunner.h>
-#include <securityservice.h>
-#include <transaction.h>
+#include <velmfb/error.h>
+#include <velmfb/query.h>
+#include <velmfb/scriptrunner.h>
+#include <velmfb/securityservice.h>
+#include <velmfb/transaction.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
-#include <testserver.h>
+#include <velmfb/testing/testserver.h>
 
 using namespace Qt::StringLiterals;
 

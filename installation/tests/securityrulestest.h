@@ -2,7 +2,7 @@
 
 #include "installationfixture.h"
 
-#include <database.h>
+#include <velmfb/database.h>
 
 #include <QVariantHash>
 

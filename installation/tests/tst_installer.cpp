@@ -4,12 +4,12 @@
 
 #include "installationfixture.h"
 
-#include <error.h>
-#include <query.h>
-#include <registry.h>
-#include <transaction.h>
+#include <lxlib/registry.h>
+#include <velmfb/error.h>
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
 
-#include <lxerror.h>
+#include <lxlib/lxerror.h>
 
 #include <QDir>
 #include <QFile>

@@ -8,19 +8,19 @@
 #include "installationfixture.h"
 #include "securityrulestest.h"
 
-#include <error.h>
-#include <query.h>
-#include <transaction.h>
+#include <velmfb/error.h>
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
 
-#include <lxerror.h>
+#include <lxlib/lxerror.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
-#include <servertest.h>
-#include <testserver.h>
+#include <velmfb/testing/servertest.h>
+#include <velmfb/testing/testserver.h>
 
 #include <gtest/gtest.h>
 

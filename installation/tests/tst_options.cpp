@@ -3,7 +3,7 @@
 
 #include "installationfixture.h"
 
-#include <windows1251xml.h>
+#include <lxlib/windows1251xml.h>
 
 #include <QDomDocument>
 #include <QFile>

@@ -5,9 +5,9 @@
 #include "installationfixture.h"
 #include "securityrulestest.h"
 
-#include <error.h>
-#include <query.h>
-#include <transaction.h>
+#include <velmfb/error.h>
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
 
 #include <QDateTime>
 

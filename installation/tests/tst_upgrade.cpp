@@ -7,11 +7,11 @@
 #include <databasefile.h>
 #include <schemascripts.h>
 
-#include <database.h>
-#include <query.h>
-#include <transaction.h>
+#include <velmfb/database.h>
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
 
-#include <lxerror.h>
+#include <lxlib/lxerror.h>
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "databasefile.h"
 
-#include <error.h>
+#include <velmfb/error.h>
 
 #include <firebird/Interface.h>
 #include <ibase.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <database.h>
+#include <velmfb/database.h>
 
 // Creation and write mode of a database file, which the layer's Database leaves at the
 // engine's defaults. A new database is built with forced writes off, since the schema's DDL

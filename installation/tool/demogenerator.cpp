@@ -3,9 +3,9 @@
 #include "demorandom.h"
 #include "russiannames.h"
 
-#include <database.h>
-#include <query.h>
-#include <transaction.h>
+#include <velmfb/database.h>
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
 
 #include <QStringList>
 #include <QVariant>

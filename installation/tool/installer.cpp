@@ -3,14 +3,14 @@
 #include "databasefile.h"
 #include "schemascripts.h"
 
-#include <database.h>
-#include <error.h>
-#include <query.h>
-#include <transaction.h>
+#include <velmfb/database.h>
+#include <velmfb/error.h>
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
 
-#include <lxerror.h>
-#include <registry.h>
-#include <windows1251xml.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/registry.h>
+#include <lxlib/windows1251xml.h>
 
 #include <QDir>
 #include <QDomDocument>

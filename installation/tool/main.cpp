@@ -5,7 +5,7 @@
 #include "installer.h"
 #include "schemascripts.h"
 
-#include <lxerror.h>
+#include <lxlib/lxerror.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "schemascripts.h"
 
-#include <database.h>
-#include <query.h>
-#include <scriptrunner.h>
-#include <transaction.h>
+#include <velmfb/database.h>
+#include <velmfb/query.h>
+#include <velmfb/scriptrunner.h>
+#include <velmfb/transaction.h>
 
 #include <QCryptographicHash>
 #include <QFile>

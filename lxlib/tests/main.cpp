@@ -1,4 +1,4 @@
-#include "lxapplication.h"
+#include <lxlib/lxapplication.h>
 
 #include <gtest/gtest.h>
 

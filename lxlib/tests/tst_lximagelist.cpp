@@ -1,4 +1,4 @@
-#include "lximagelist.h"
+#include <lxlib/lximagelist.h>
 
 #include <QTemporaryDir>
 

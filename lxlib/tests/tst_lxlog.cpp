@@ -1,8 +1,8 @@
-#include "lxapplication.h"
-#include "lxerror.h"
-#include "lxerrorhandle.h"
-#include "lxlog.h"
 #include "testfiles.h"
+#include <lxlib/lxapplication.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxerrorhandle.h>
+#include <lxlib/lxlog.h>
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

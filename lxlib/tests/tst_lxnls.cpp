@@ -1,4 +1,4 @@
-#include "lxnls.h"
+#include <lxlib/lxnls.h>
 
 #include <QAction>
 #include <QGroupBox>

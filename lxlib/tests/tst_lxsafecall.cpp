@@ -1,5 +1,5 @@
-#include "lxerror.h"
-#include "lxsafecall.h"
+#include <lxlib/lxerror.h>
+#include <lxlib/lxsafecall.h>
 
 #include <functional>
 #include <stdexcept>

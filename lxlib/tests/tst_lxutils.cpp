@@ -1,6 +1,6 @@
-#include "lxerror.h"
-#include "lxutils.h"
 #include "testfiles.h"
+#include <lxlib/lxerror.h>
+#include <lxlib/lxutils.h>
 
 #include <QDir>
 #include <QFileInfo>

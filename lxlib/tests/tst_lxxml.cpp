@@ -1,8 +1,8 @@
-#include "lxerror.h"
-#include "lxxml.h"
 #include "testfiles.h"
-#include "windows1251xml.h"
-#include "xmlinifile.h"
+#include <lxlib/lxerror.h>
+#include <lxlib/lxxml.h>
+#include <lxlib/windows1251xml.h>
+#include <lxlib/xmlinifile.h>
 
 #include <QDomDocument>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "namedmutex.h"
+#include <lxlib/namedmutex.h>
 
 #include <QCoreApplication>
 #include <QFile>

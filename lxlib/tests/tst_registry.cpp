@@ -1,7 +1,7 @@
-#include "lxerror.h"
-#include "lxutils.h"
-#include "registry.h"
 #include "testfiles.h"
+#include <lxlib/lxerror.h>
+#include <lxlib/lxutils.h>
+#include <lxlib/registry.h>
 
 #include <QDir>
 #include <QTemporaryDir>

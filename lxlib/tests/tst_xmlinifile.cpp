@@ -1,7 +1,7 @@
-#include "lxerror.h"
 #include "testfiles.h"
-#include "windows1251xml.h"
-#include "xmlinifile.h"
+#include <lxlib/lxerror.h>
+#include <lxlib/windows1251xml.h>
+#include <lxlib/xmlinifile.h>
 
 #include <QStringDecoder>
 #include <QStringEncoder>

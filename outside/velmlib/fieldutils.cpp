@@ -1,8 +1,8 @@
 #include "fieldutils.h"
 
-#include <dataset.h>
-#include <lxerror.h>
-#include <lxnls.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxnls.h>
+#include <velmfb/dataset.h>
 
 #include <QDate>
 #include <QDateTime>

@@ -2,11 +2,11 @@
 
 #include "lxfields.h"
 
-#include <dataset.h>
-#include <datasetmodel.h>
-#include <lxerror.h>
-#include <lxlog.h>
-#include <lxnls.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
+#include <velmfb/dataset.h>
+#include <velmfb/datasetmodel.h>
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>

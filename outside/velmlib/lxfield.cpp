@@ -1,7 +1,7 @@
 #include "lxfield.h"
 
-#include <lxerror.h>
-#include <lxnls.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxnls.h>
 
 #include <QDomElement>
 #include <QDomNamedNodeMap>

@@ -1,9 +1,9 @@
 #include "lxfields.h"
 
-#include <lxerror.h>
-#include <lxlog.h>
-#include <lxnls.h>
-#include <windows1251xml.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
+#include <lxlib/windows1251xml.h>
 
 #include <QDomDocument>
 #include <QDomElement>

@@ -1,9 +1,9 @@
 #include "velmutils.h"
 
-#include <registry.h>
+#include <lxlib/registry.h>
 
-#include <lxnls.h>
-#include <lxutils.h>
+#include <lxlib/lxnls.h>
+#include <lxlib/lxutils.h>
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 #include "comregistry.h"
 
-#include <lxerror.h>
-#include <registry.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/registry.h>
 
 namespace {
 

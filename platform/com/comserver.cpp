@@ -3,10 +3,10 @@
 #include "comregistry.h"
 #include "pluginmanifest.h"
 
-#include <ivelmclassfactory.h>
-#include <lxerror.h>
-#include <lxlog.h>
-#include <registry.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/registry.h>
+#include <velmtypelib/ivelmclassfactory.h>
 
 #include <QFileInfo>
 #include <QPluginLoader>

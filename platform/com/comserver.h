@@ -2,7 +2,7 @@
 
 #include "velmcom_global.h"
 
-#include <comtypes.h>
+#include <velmtypelib/comtypes.h>
 
 #include <QString>
 #include <QUuid>

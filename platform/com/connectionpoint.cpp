@@ -1,6 +1,6 @@
 #include "connectionpoint.h"
 
-#include <lxerror.h>
+#include <lxlib/lxerror.h>
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "pluginmanifest.h"
 
-#include <ivelmclassfactory.h>
-#include <lxerror.h>
+#include <lxlib/lxerror.h>
+#include <velmtypelib/ivelmclassfactory.h>
 
 #include <QFileInfo>
 #include <QJsonObject>

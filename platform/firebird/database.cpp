@@ -6,7 +6,7 @@
 #include "sqlmonitor.h"
 #include "transaction.h"
 
-#include <lxnls.h>
+#include <lxlib/lxnls.h>
 
 #include <firebird/Interface.h>
 #include <ibase.h>

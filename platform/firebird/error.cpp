@@ -4,8 +4,8 @@
 #include "errortexts.h"
 #include "sqlmonitor.h"
 
-#include <lxlog.h>
-#include <lxnls.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
 
 #include <firebird/Interface.h>
 #include <ibase.h>

@@ -2,7 +2,7 @@
 
 #include "fb_global.h"
 
-#include <lxerror.h>
+#include <lxlib/lxerror.h>
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 #include "database.h"
 #include "error.h"
 
-#include <lxnls.h>
+#include <lxlib/lxnls.h>
 
 #include <firebird/Interface.h>
 #include <ibase.h>

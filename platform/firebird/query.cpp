@@ -7,7 +7,7 @@
 #include "sqltext.h"
 #include "transaction.h"
 
-#include <lxnls.h>
+#include <lxlib/lxnls.h>
 
 #include <firebird/Interface.h>
 #include <ibase.h>

@@ -6,7 +6,7 @@
 #include "sqltext.h"
 #include "transaction.h"
 
-#include <lxnls.h>
+#include <lxlib/lxnls.h>
 
 #include <QFile>
 #include <QRegularExpression>

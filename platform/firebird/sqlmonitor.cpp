@@ -1,6 +1,6 @@
 #include "sqlmonitor.h"
 
-#include <lxlog.h>
+#include <lxlib/lxlog.h>
 
 #include <QDateTime>
 #include <QMutex>

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the parameter-set reader. A refused stream must leave the set
 // empty; an accepted one must save to bytes that load and save again unchanged.
 
-#include <lxparams.h>
+#include <velmtypelib/lxparams.h>
 
-#include <lxerror.h>
+#include <lxlib/lxerror.h>
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "stubapplication.h"
 
-#include <lxerror.h>
+#include <lxlib/lxerror.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <ilxparams.h>
-#include <ivelmapplication.h>
+#include <velmtypelib/ilxparams.h>
+#include <velmtypelib/ivelmapplication.h>
 
 #include <QStringList>
 

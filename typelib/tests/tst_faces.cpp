@@ -1,11 +1,11 @@
 // The QObject faces as a script sees them: members by name, other interfaces as faces.
 #include "stubapplication.h"
 
-#include <ivelmplugin.h>
-#include <lxerror.h>
-#include <lxparamsobject.h>
-#include <velmapplicationobject.h>
-#include <velmpluginobject.h>
+#include <lxlib/lxerror.h>
+#include <velmtypelib/ivelmplugin.h>
+#include <velmtypelib/lxparamsobject.h>
+#include <velmtypelib/velmapplicationobject.h>
+#include <velmtypelib/velmpluginobject.h>
 
 #include <QMetaObject>
 

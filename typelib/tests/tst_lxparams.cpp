@@ -1,7 +1,7 @@
-#include <lxparams.h>
-#include <lxparamsobject.h>
+#include <velmtypelib/lxparams.h>
+#include <velmtypelib/lxparamsobject.h>
 
-#include <lxerror.h>
+#include <lxlib/lxerror.h>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "testplugin.h"
 
-#include <ilxparams.h>
-#include <ivelmapplication.h>
-#include <lxerror.h>
-#include <lxlog.h>
-#include <registry.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/registry.h>
+#include <velmtypelib/ilxparams.h>
+#include <velmtypelib/ivelmapplication.h>
 
 #include <stdexcept>
 

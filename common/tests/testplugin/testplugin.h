@@ -19,7 +19,7 @@
 // so by "RefuseClose" or when the registry value "RefuseClose" below
 // rgPluginsKey()\VelmTest.VelmPlugin is "1".
 
-#include <velmplugin.h>
+#include <velmplugin/velmplugin.h>
 
 class TTestPlugin : public TVelmPlugin
 {

@@ -1,6 +1,6 @@
 #include "testplugin.h"
 
-#include <velmclassfactory.h>
+#include <velmplugin/velmclassfactory.h>
 
 class TTestPluginFactory : public TVelmClassFactory
 {

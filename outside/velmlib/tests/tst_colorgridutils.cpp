@@ -1,4 +1,4 @@
-#include <colorgridutils.h>
+#include <velmlib/colorgridutils.h>
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include <dataset.h>
-#include <datasetmodel.h>
-#include <fieldutils.h>
-#include <gridutils.h>
-#include <lxerror.h>
-#include <lxfields.h>
-#include <query.h>
-#include <testdatabase.h>
-#include <transaction.h>
+#include <lxlib/lxerror.h>
+#include <velmfb/dataset.h>
+#include <velmfb/datasetmodel.h>
+#include <velmfb/query.h>
+#include <velmfb/testing/testdatabase.h>
+#include <velmfb/transaction.h>
+#include <velmlib/fieldutils.h>
+#include <velmlib/gridutils.h>
+#include <velmlib/lxfields.h>
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include <fieldutils.h>
-#include <lxerror.h>
-#include <lxfields.h>
+#include <lxlib/lxerror.h>
+#include <velmlib/fieldutils.h>
+#include <velmlib/lxfields.h>
 
-#include <query.h>
-#include <scriptrunner.h>
-#include <testdatabase.h>
-#include <transaction.h>
+#include <velmfb/query.h>
+#include <velmfb/scriptrunner.h>
+#include <velmfb/testing/testdatabase.h>
+#include <velmfb/transaction.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include <gridutils.h>
-#include <lxerror.h>
-#include <lxfields.h>
+#include <lxlib/lxerror.h>
+#include <velmlib/gridutils.h>
+#include <velmlib/lxfields.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include <velmutils.h>
+#include <velmlib/velmutils.h>
 
-#include <registry.h>
+#include <lxlib/registry.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <lxerror.h>
+#include <lxlib/lxerror.h>
 
 #include <QString>
 

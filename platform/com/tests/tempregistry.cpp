@@ -1,6 +1,6 @@
 #include "tempregistry.h"
 
-#include <lxlog.h>
+#include <lxlib/lxlog.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "errorof.h"
 #include "tempregistry.h"
 
-#include <comregistry.h>
-#include <comserver.h>
-#include <ivelmplugin.h>
-#include <lxerror.h>
-#include <registry.h>
+#include <lxlib/lxerror.h>
+#include <lxlib/registry.h>
+#include <velmcom/comregistry.h>
+#include <velmcom/comserver.h>
+#include <velmtypelib/ivelmplugin.h>
 
 #include <QDir>
 #include <QFile>

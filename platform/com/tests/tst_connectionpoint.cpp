@@ -1,5 +1,5 @@
-#include <connectionpoint.h>
-#include <lxerror.h>
+#include <lxlib/lxerror.h>
+#include <velmcom/connectionpoint.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "testdatabase.h"
 
-#include <scriptrunner.h>
+#include <velmfb/scriptrunner.h>
 
 #include <QDir>
 

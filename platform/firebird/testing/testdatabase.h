@@ -1,7 +1,7 @@
 #pragma once
 
-#include <database.h>
-#include <transaction.h>
+#include <velmfb/database.h>
+#include <velmfb/transaction.h>
 
 #include <QString>
 #include <QTemporaryDir>

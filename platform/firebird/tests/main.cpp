@@ -1,5 +1,5 @@
-#include <database.h>
-#include <error.h>
+#include <velmfb/database.h>
+#include <velmfb/error.h>
 
 #include <QCoreApplication>
 

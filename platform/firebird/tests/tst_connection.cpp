@@ -1,10 +1,10 @@
 // Connections and statements against real embedded databases: every column type, named
 // parameters, blobs, RETURNING and the errors the engine reports.
 
-#include <error.h>
-#include <query.h>
-#include <testdatabase.h>
-#include <transaction.h>
+#include <velmfb/error.h>
+#include <velmfb/query.h>
+#include <velmfb/testing/testdatabase.h>
+#include <velmfb/transaction.h>
 
 #include <QDate>
 #include <QDateTime>

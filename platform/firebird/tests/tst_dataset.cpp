@@ -1,13 +1,13 @@
 // Data sets: macros, fetching on demand, refresh, generated writes, filter and sort, the
 // count select and the item model.
 
-#include <counttransform.h>
-#include <dataset.h>
-#include <datasetmodel.h>
-#include <error.h>
-#include <query.h>
-#include <testdatabase.h>
-#include <transaction.h>
+#include <velmfb/counttransform.h>
+#include <velmfb/dataset.h>
+#include <velmfb/datasetmodel.h>
+#include <velmfb/error.h>
+#include <velmfb/query.h>
+#include <velmfb/testing/testdatabase.h>
+#include <velmfb/transaction.h>
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The engine's common errors reach the user as Russian texts with a hint, while the engine's
 // own words stay available for the log.
 
-#include <error.h>
-#include <errortexts.h>
-#include <query.h>
-#include <testdatabase.h>
-#include <transaction.h>
+#include <velmfb/error.h>
+#include <velmfb/errortexts.h>
+#include <velmfb/query.h>
+#include <velmfb/testing/testdatabase.h>
+#include <velmfb/transaction.h>
 
-#include <lxlog.h>
+#include <lxlib/lxlog.h>
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,11 +1,11 @@
 // The script runner against a real database: SET TERM, comments, COMMIT, hooks, and the
 // file and line of a failing statement.
 
-#include <error.h>
-#include <query.h>
-#include <scriptrunner.h>
-#include <testdatabase.h>
-#include <transaction.h>
+#include <velmfb/error.h>
+#include <velmfb/query.h>
+#include <velmfb/scriptrunner.h>
+#include <velmfb/testing/testdatabase.h>
+#include <velmfb/transaction.h>
 
 #include <QFile>
 

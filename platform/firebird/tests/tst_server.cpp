@@ -4,16 +4,16 @@
 // The SYSDBA password comes from VELMOR_FB_PASSWORD or from /etc/firebird/3.0/SYSDBA.password
 // (readable by root); scripts/start-firebird-server starts the server.
 
-#include <database.h>
-#include <error.h>
-#include <query.h>
-#include <securityservice.h>
-#include <transaction.h>
+#include <velmfb/database.h>
+#include <velmfb/error.h>
+#include <velmfb/query.h>
+#include <velmfb/securityservice.h>
+#include <velmfb/transaction.h>
 
 #include <QDir>
 #include <QFile>
 
-#include <servertest.h>
+#include <velmfb/testing/servertest.h>
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // setup program left open); a file held by an engine that does not share it is named with the
 // program holding it.
 
-#include <error.h>
-#include <query.h>
-#include <testdatabase.h>
-#include <transaction.h>
+#include <velmfb/error.h>
+#include <velmfb/query.h>
+#include <velmfb/testing/testdatabase.h>
+#include <velmfb/transaction.h>
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,12 +1,12 @@
 // Passwords never reach the log: neither the SQL monitor's lines nor an error naming its
 // statement show a connection's password or its Base64.
 
-#include <error.h>
-#include <query.h>
-#include <testdatabase.h>
-#include <transaction.h>
+#include <velmfb/error.h>
+#include <velmfb/query.h>
+#include <velmfb/testing/testdatabase.h>
+#include <velmfb/transaction.h>
 
-#include <lxlog.h>
+#include <lxlib/lxlog.h>
 
 #include <QFile>
 #include <QTemporaryDir>

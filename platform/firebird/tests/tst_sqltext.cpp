@@ -1,8 +1,8 @@
 // Reading SQL text: named parameters, macros and script statements must never be found
 // inside string literals, quoted identifiers or comments.
 
-#include <scriptrunner.h>
-#include <sqltext.h>
+#include <velmfb/scriptrunner.h>
+#include <velmfb/sqltext.h>
 
 #include <gtest/gtest.h>
 

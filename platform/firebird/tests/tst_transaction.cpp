@@ -1,10 +1,10 @@
 // Transactions on one connection, adoption of a transaction by its integer handle, and the
 // end action of transactions nobody ended.
 
-#include <error.h>
-#include <query.h>
-#include <testdatabase.h>
-#include <transaction.h>
+#include <velmfb/error.h>
+#include <velmfb/query.h>
+#include <velmfb/testing/testdatabase.h>
+#include <velmfb/transaction.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

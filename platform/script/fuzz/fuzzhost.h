@@ -3,7 +3,7 @@
 // An engine for fuzzing: small limits and budgets, output dropped, and the routines that touch
 // the file system or sleep replaced by harmless ones.
 
-#include "engine.h"
+#include <velmscript/engine.h>
 
 inline void prepareFuzzEngine(script::Engine &e)
 {

@@ -3,8 +3,8 @@
 // A small host for the script tests: a plain data class, a host-owned transaction object,
 // an object with an event, and callbacks that fail in the ways hosts fail.
 
-#include "classlib.h"
-#include "engine.h"
+#include <velmscript/classlib.h>
+#include <velmscript/engine.h>
 
 namespace script::test {
 

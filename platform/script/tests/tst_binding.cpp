@@ -1,9 +1,9 @@
 // The host side of the engine: registration, calls by name, variables, late-bound QObjects and
 // dynamic objects, error positions, the line callback, Abort against errors, and limits.
 
-#include "engine.h"
 #include "hostfixture.h"
-#include "qobjectdispatch.h"
+#include <velmscript/engine.h>
+#include <velmscript/qobjectdispatch.h>
 
 #include <QObject>
 

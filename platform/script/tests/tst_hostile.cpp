@@ -2,7 +2,7 @@
 // must end with a compile error or a script error the host can report, never a signal, an
 // escaping C++ exception or the process's memory taken.
 
-#include "engine.h"
+#include <velmscript/engine.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // velmscript [--max-steps N] [--max-memory MB] FILE [--call NAME args...]: compiles and runs a
 // script, prints its output and errors.
 
-#include "engine.h"
+#include <velmscript/engine.h>
 
 #include <QCoreApplication>
 

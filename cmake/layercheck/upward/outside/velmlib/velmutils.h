@@ -1,3 +1,3 @@
 #pragma once
 // A VelmLib header that reaches up into the data module.
-#include <tdm.h>
+#include <velmdm/tdm.h>
