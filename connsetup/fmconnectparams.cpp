@@ -36,21 +36,6 @@ bool isPersonal(const QString &serverName)
     return serverName.compare(QLatin1String(kPersonal), Qt::CaseInsensitive) == 0;
 }
 
-// The pattern with its "%s" replaced by the values in turn.
-QString fillIn(const QString &pattern, const QStringList &values)
-{
-    QString text = pattern;
-    qsizetype from = 0;
-    for (const QString &value : values) {
-        const qsizetype at = text.indexOf(QLatin1String("%s"), from);
-        if (at < 0)
-            break;
-        text.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return text;
-}
-
 } // namespace
 
 QString ConnectionString(const QString &serverName, const QString &path)
@@ -240,15 +225,15 @@ void TfmConnectParams::store()
     const QString key = rgVelmKey();
     const QString fileName = Registry::FileName(RegRoot::LocalMachine);
     if (!Registry().KeyExists(key))
-        throw LxError(fillIn(LxTr("Параметры подключения не сохранены: в реестре \"%s\" нет "
-                                  "раздела \"%s\" (его создаёт установка программы)."),
-                             {fileName, key}));
+        throw LxError(FormatText(LxTr("Параметры подключения не сохранены: в реестре \"%s\" нет "
+                                      "раздела \"%s\" (его создаёт установка программы)."),
+                                 {fileName, key}));
     const QFileInfo file(fileName);
     if (file.exists() && !file.isWritable())
-        throw LxError(fillIn(LxTr("Параметры подключения не сохранены: нет прав на запись в "
-                                  "файл \"%s\". Запустите программу настройки от имени "
-                                  "администратора."),
-                             {fileName}));
+        throw LxError(FormatText(LxTr("Параметры подключения не сохранены: нет прав на запись в "
+                                      "файл \"%s\". Запустите программу настройки от имени "
+                                      "администратора."),
+                                 {fileName}));
     const QString oldServer = GetRegValue(key, QStringLiteral("ServerName"));
     const QString server
             = ServerValue().trimmed().isEmpty() ? QString::fromLatin1(kPersonal) : ServerValue();
@@ -264,8 +249,8 @@ void TfmConnectParams::store()
             throw;
         }
     } catch (const LxError &error) {
-        throw LxError(fillIn(LxTr("Параметры подключения не сохранены в реестре \"%s\": %s"),
-                             {fileName, error.message()}));
+        throw LxError(FormatText(LxTr("Параметры подключения не сохранены в реестре \"%s\": %s"),
+                                 {fileName, error.message()}));
     }
 }
 

@@ -12,11 +12,7 @@ namespace tdmtext {
 // A translated message with its one "%s" replaced by the argument.
 inline QString FormatMessage(const char *msgid, const QString &argument)
 {
-    QString text = LxTr(msgid);
-    const qsizetype at = text.indexOf(QLatin1String("%s"));
-    if (at >= 0)
-        text.replace(at, 2, argument);
-    return text;
+    return FormatText(LxTr(msgid), {argument});
 }
 
 } // namespace tdmtext

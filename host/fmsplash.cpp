@@ -4,8 +4,6 @@
 #include <lxlib/lxutils.h>
 #include <lxlib/registry.h>
 
-#include "textformat.h"
-
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>

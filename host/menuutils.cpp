@@ -2,7 +2,6 @@
 
 #include "fmstudentlist.h"
 #include "plugincall.h"
-#include "textformat.h"
 #include "velmapplication.h"
 
 #include <lxlib/lxerror.h>

@@ -6,7 +6,6 @@
 #include "fmstudentlist.h"
 #include "studentgrid.h"
 #include "studentregister.h"
-#include "textformat.h"
 #include "velmdata.h"
 #include "velmplugins.h"
 

@@ -5,7 +5,6 @@
 #include "fmstudentlist.h"
 #include "menuutils.h"
 #include "planner.h"
-#include "textformat.h"
 #include "velmapplication.h"
 #include "velminit.h"
 #include "velmver.h"

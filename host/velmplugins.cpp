@@ -1,7 +1,6 @@
 #include "velmplugins.h"
 
 #include "plugincall.h"
-#include "textformat.h"
 #include "velmpluginitem.h"
 
 #include <lxlib/lxerror.h>

@@ -1,7 +1,6 @@
 #include "velmver.h"
 
 #include "commandline.h"
-#include "textformat.h"
 #include "velminit.h"
 
 #include <lxlib/lxerror.h>

@@ -210,3 +210,17 @@ void TranslateComponent(QWidget *root, const char *domain)
     if (root)
         Translator(domain).widget(root);
 }
+
+QString FormatText(const QString &pattern, const QStringList &values)
+{
+    QString result;
+    qsizetype from = 0;
+    for (const QString &value : values) {
+        const qsizetype at = pattern.indexOf(QLatin1String("%s"), from);
+        if (at < 0)
+            break;
+        result += pattern.mid(from, at - from) + value;
+        from = at + 2;
+    }
+    return result + pattern.mid(from);
+}

@@ -175,21 +175,6 @@ QString makeSharedEngineRoot()
     return root;
 }
 
-// The pattern with its "%s" replaced by the values in turn.
-QString fillIn(const QString &pattern, const QStringList &values)
-{
-    QString text = pattern;
-    qsizetype from = 0;
-    for (const QString &value : values) {
-        const qsizetype at = text.indexOf(QLatin1String("%s"), from);
-        if (at < 0)
-            break;
-        text.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return text;
-}
-
 // The programs of this user that hold the file open ("velmor (процесс 1234)"); the processes of
 // other users cannot be looked into.
 QStringList programsHolding(const QString &path)
@@ -216,7 +201,7 @@ QStringList programsHolding(const QString &path)
             const QString name = comm.open(QIODevice::ReadOnly)
                                          ? QString::fromLocal8Bit(comm.readAll()).trimmed()
                                          : QStringLiteral("?");
-            programs << fillIn(LxTr("%s (процесс %s)"), {name, pid});
+            programs << FormatText(LxTr("%s (процесс %s)"), {name, pid});
             break;
         }
     }
@@ -400,9 +385,9 @@ void Database::guardAgainstOtherUsers()
     if ((own > base && otherUserMarks(base, own - base))
         || otherUserMarks(own + 1, off_t(1) << 32)) {
         ::close(fd);
-        throw Error(fillIn(LxTr("Файл базы данных \"%s\" уже открыт программой другого "
-                                "пользователя компьютера."),
-                           {m_params.databaseName})
+        throw Error(FormatText(LxTr("Файл базы данных \"%s\" уже открыт программой другого "
+                                    "пользователя компьютера."),
+                               {m_params.databaseName})
                             + QLatin1Char('\n')
                             + LxTr("С локальной базой данных одновременно может работать только "
                                    "один пользователь."),
@@ -425,7 +410,7 @@ Error Database::heldElsewhere(const Error &error) const
     if (programs.isEmpty())
         return error;
     QString message = error.engineMessage();
-    const QString line = fillIn(LxTr("Базу данных использует: %s."), {programs.join(u", ")});
+    const QString line = FormatText(LxTr("Базу данных использует: %s."), {programs.join(u", ")});
     const qsizetype end = message.indexOf(QLatin1Char('\n'));
     message.insert(end < 0 ? message.size() : end, QLatin1Char('\n') + line);
     return Error(message, error.gdsCodes(), error.sqlCode(), {}, error.engineText());
