@@ -4,7 +4,8 @@
 //   (b) selecting the whole grid and counting the selection (which fetches every row) against
 //       the baseline: a bare data set opening the same select and fetching all of it.
 //   (c) the colour lookup each painted cell makes, against a plain hash lookup of the same key,
-//       and a repaint of the first screen.
+//       and a repaint of the first screen;
+//   (d) the F9 count in history mode against the same count in current mode.
 // Every figure is the best of a few runs in this process; (b) prints the ratio to the baseline.
 //
 //     registerbench <database> [runs]
@@ -233,6 +234,14 @@ int main(int argc, char *argv[])
         printRow("    of which fetchAll", fetchOnly);
         printRow("(b) SelectWholeGrid + SelectedRowCount", selectCount, raw);
         printRow("(b) the same until the grid is painted", selectCountPaint, raw);
+
+        // (d) The F9 count of the register in current mode and in history mode at today.
+        const double countCurrent = best(runs, nullptr, [&] { window->CountRecords(); });
+        window->SetLastData(false);
+        const double countHistory = best(runs, nullptr, [&] { window->CountRecords(); });
+        window->SetLastData(true);
+        printRow("(d) F9 count, current mode", countCurrent);
+        printRow("(d) F9 count, history mode", countHistory, countCurrent);
 
         // (c) Each painted cell asks for its colours by grid kind and field.
         const int calls = 1000000;
