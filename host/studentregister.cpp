@@ -14,8 +14,11 @@
 #include <velmfb/query.h>
 #include <velmfb/transaction.h>
 #include <velmlib/fieldutils.h>
+#include <velmlib/lxfield.h>
+#include <velmlib/lxfields.h>
 #include <velmlib/velmutils.h>
 
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -100,7 +103,7 @@ void TStudentRegister::Open(const QString &fields, bool rebuild, bool keepOrder)
         m_order = QStringLiteral("FIO");
     m_students->setSelectSql(m_order.isEmpty()
                                      ? withoutOrder
-                                     : withoutOrder + QStringLiteral("\r\norder by ") + m_order);
+                                     : withoutOrder + QStringLiteral("\r\norder by ") + orderBy());
     if (DM->Personal() || DM->UserName().compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0)
         m_students->setMacroToDefault(QStringLiteral("Access"));
     else
@@ -131,6 +134,30 @@ void TStudentRegister::Open(const QString &fields, bool rebuild, bool keepOrder)
         m_students->open();
     }
     emit Reopened(rebuild);
+}
+
+QString TStudentRegister::orderBy() const
+{
+    if (m_lastData)
+        return m_order;
+    // A field with a history sorts by its current column, which the engine reads from an index:
+    // the first screen then needs the values at the date of its own rows only, not of every
+    // student before the first row comes. The values shown are still those at the date.
+    QStringList items;
+    const TSortOrder order
+            = TSortOrder::Parse(m_order, m_fields.split(u',')).value_or(TSortOrder());
+    static const QRegularExpression column(QStringLiteral("^S\\.[A-Za-z_][A-Za-z0-9_$]*$"));
+    for (const TSortOrder::Item &item : order.Items()) {
+        QString key = item.field;
+        const TLxField *field = FieldsRep().FN(item.field);
+        if (field && field->GetIsHistory()) {
+            const QString current = FieldsRep().GetAliasForField(item.field, false);
+            if (column.match(current).hasMatch())
+                key = current;
+        }
+        items << (item.descending ? key + QStringLiteral(" DESC") : key);
+    }
+    return items.isEmpty() ? m_order : items.join(QStringLiteral(", "));
 }
 
 void TStudentRegister::Reopen()

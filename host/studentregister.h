@@ -136,6 +136,8 @@ signals:
 
 private:
     QString select(const QString &sql) const;
+    // The ORDER BY list the select is given for Order().
+    QString orderBy() const;
     void changeRows(const QList<int> &rows,
                     const QString &journalText,
                     const QString &action,

@@ -203,4 +203,32 @@ TEST_F(StudentRegisterTest, RefreshKeepsTheCurrentStudentWithoutAnnouncingAClose
     EXPECT_EQ(rowOf(104), 0);
 }
 
+// In history mode the list is read in the order of the current names, which the engine takes
+// from an index, so the first screen does not wait for every student's name at the date; the
+// names shown are those at the date.
+TEST_F(StudentRegisterTest, HistoryModeShowsTheNamesAtTheDateInTheOrderOfTheCurrentOnes)
+{
+    // Сидоров was Абрамов until 2021.
+    m_db.run("insert into HS_FIO (STUDENTID, BEGINDATE, FIO) values "
+             "(103, '2015-09-01', 'Абрамов Сидор Сидорович')");
+    m_db.run("insert into HS_FIO (STUDENTID, BEGINDATE, FIO) values "
+             "(103, '2021-09-01', 'Сидоров Сидор Сидорович')");
+    m_register->SetStatusDate(QDate(2020, 1, 1));
+    m_register->SetLastData(false);
+    EXPECT_EQ(m_register->Order(), "FIO");
+    EXPECT_TRUE(m_register->Students()->selectSql().contains("order by S.FIO"))
+            << m_register->Students()->selectSql().toStdString();
+    fb::DataSet *students = m_register->Students();
+    students->fetchAll();
+    QStringList names;
+    for (int row = 0; row < students->rowCount(); ++row)
+        names << students->value(row, "FIO").toString();
+    EXPECT_EQ(names,
+              QStringList(
+                      {"Иванов Иван Иванович", "Петров Пётр Петрович", "Абрамов Сидор Сидорович"}));
+
+    m_register->SetLastData(true);
+    EXPECT_TRUE(m_register->Students()->selectSql().endsWith("order by FIO"));
+}
+
 } // namespace
