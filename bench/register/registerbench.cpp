@@ -2,7 +2,8 @@
 //   (a) opening the window until its first screen is painted, and switching it to history mode
 //       until the grid is painted again;
 //   (b) selecting the whole grid and counting the selection (which fetches every row) against
-//       the baseline: a bare data set opening the same select and fetching all of it.
+//       the baseline: the same select opened and fetched through Firebird's OO API, every
+//       column read (and a bare data set doing the same, for comparison);
 //   (c) the colour lookup each painted cell makes, against a plain hash lookup of the same key,
 //       and a repaint of the first screen;
 //   (d) the F9 count in history mode against the same count in current mode.
@@ -16,10 +17,15 @@
 #include <studentgrid.h>
 #include <velmapplication.h>
 #include <velmdm/tdm.h>
+#include <velmfb/charset.h>
+#include <velmfb/database.h>
 #include <velmfb/dataset.h>
 #include <velmfb/transaction.h>
 #include <velmlib/colorgridutils.h>
 #include <velmlib/gridutils.h>
+
+#include <firebird/Interface.h>
+#include <ibase.h>
 
 #include <QApplication>
 #include <QDir>
@@ -30,6 +36,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -121,6 +128,97 @@ double rawFirstChunk(fb::Transaction &tran, const fb::DataSet &register_, int ru
     });
 }
 
+// Opens a select through Firebird's OO API and reads every column of every row into the values a
+// program would keep: the baseline of fetching the whole register. Returns the rows read.
+int rawSelectAll(fb::Database &database, const QString &sql)
+{
+    using namespace Firebird;
+    CheckStatusWrapper status(fb_get_master_interface()->getStatus());
+    const auto check = [&status] {
+        if (!(status.getState() & IStatus::STATE_ERRORS))
+            return;
+        char text[1024];
+        fb_get_master_interface()->getUtilInterface()->formatStatus(text, sizeof text, &status);
+        std::fprintf(stderr, "registerbench: raw: %s\n", text);
+        std::exit(2);
+    };
+    IAttachment *attachment = database.attachment();
+    // The register's transaction: read committed, record versions, no wait.
+    const unsigned char tpb[] = {isc_tpb_version3,
+                                 isc_tpb_read,
+                                 isc_tpb_read_committed,
+                                 isc_tpb_rec_version,
+                                 isc_tpb_nowait};
+    ITransaction *transaction = attachment->startTransaction(&status, sizeof tpb, tpb);
+    check();
+    const fb::Charset &charset = database.charset();
+    const QByteArray text = charset.encode(sql);
+    IStatement *statement = attachment->prepare(&status, transaction, 0, text.constData(), 3, 0);
+    check();
+    IMessageMetadata *meta = statement->getOutputMetadata(&status);
+    const unsigned count = meta->getCount(&status);
+    std::vector<unsigned char> buffer(meta->getMessageLength(&status) + 8);
+    IResultSet *cursor = statement->openCursor(&status, transaction, nullptr, nullptr, meta, 0);
+    check();
+    std::vector<unsigned> types(count), offsets(count), nullOffsets(count), scales(count);
+    for (unsigned i = 0; i < count; ++i) {
+        types[i] = meta->getType(&status, i);
+        offsets[i] = meta->getOffset(&status, i);
+        nullOffsets[i] = meta->getNullOffset(&status, i);
+        scales[i] = unsigned(-meta->getScale(&status, i));
+    }
+    const unsigned char *row = buffer.data();
+    QVariantList values(count);
+    int rows = 0;
+    while (cursor->fetchNext(&status, buffer.data()) == IStatus::RESULT_OK) {
+        for (unsigned i = 0; i < count; ++i) {
+            const unsigned char *cell = row + offsets[i];
+            if (*reinterpret_cast<const short *>(row + nullOffsets[i])) {
+                values[i] = QVariant();
+                continue;
+            }
+            switch (types[i]) {
+            case SQL_VARYING:
+                values[i] = charset.decode(reinterpret_cast<const char *>(cell + 2),
+                                           *reinterpret_cast<const unsigned short *>(cell));
+                break;
+            case SQL_TEXT:
+                values[i] = charset.decode(reinterpret_cast<const char *>(cell),
+                                           meta->getLength(&status, i))
+                                    .trimmed();
+                break;
+            case SQL_SHORT:
+                values[i] = int(*reinterpret_cast<const short *>(cell));
+                break;
+            case SQL_LONG:
+                values[i] = *reinterpret_cast<const int *>(cell);
+                break;
+            case SQL_INT64:
+                values[i] = scales[i] ? QVariant(double(*reinterpret_cast<const qint64 *>(cell))
+                                                 / std::pow(10.0, scales[i]))
+                                      : QVariant(*reinterpret_cast<const qint64 *>(cell));
+                break;
+            case SQL_DOUBLE:
+                values[i] = *reinterpret_cast<const double *>(cell);
+                break;
+            case SQL_TYPE_DATE:
+                values[i]
+                        = QDate::fromJulianDay(*reinterpret_cast<const ISC_DATE *>(cell) + 2400001);
+                break;
+            default: // blobs and the rest: their raw bytes
+                values[i] = QByteArray(reinterpret_cast<const char *>(cell), 8);
+                break;
+            }
+        }
+        ++rows;
+    }
+    cursor->close(&status);
+    statement->free(&status);
+    transaction->commit(&status);
+    check();
+    return rows;
+}
+
 void printRow(const char *what, double ms, double baseline = 0)
 {
     if (baseline > 0)
@@ -196,30 +294,35 @@ int main(int argc, char *argv[])
         const QString sql = students->expandedSelectSql();
         int counted = 0, fetched = 0;
         const auto reopen = [&] { window->OpenList(false); };
-        double selectCount = 1e18, selectCountPaint = 1e18, raw = 1e18, fetchOnly = 1e18;
+        double selectCount = 1e18, selectCountPaint = 1e18, raw = 1e18, fetchOnly = 1e18,
+               dataSetAll = 1e18;
         for (int run = 0; run < runs; ++run) {
-            selectCount = std::min(selectCount, best(1, reopen, [&] {
+            // The register's side opens its select too, as the baseline does.
+            selectCount = std::min(selectCount, best(1, nullptr, [&] {
+                                       reopen();
                                        SelectWholeGrid(grid);
                                        counted = SelectedRowCount(grid);
                                    }));
-            selectCountPaint = std::min(selectCountPaint, best(1, reopen, [&] {
+            selectCountPaint = std::min(selectCountPaint, best(1, nullptr, [&] {
                                             paintedAfter(grid, [&] {
+                                                reopen();
                                                 SelectWholeGrid(grid);
                                                 counted = SelectedRowCount(grid);
                                             });
                                         }));
-            raw = std::min(raw, best(1, nullptr, [&] {
-                               fb::DataSet dataSet(tran);
-                               dataSet.setSelectSql(sql);
-                               tran.ensureStarted();
-                               QElapsedTimer timer;
-                               dataSet.open();
-                               timer.start();
-                               dataSet.fetchAll();
-                               fetchOnly = std::min(fetchOnly, timer.nsecsElapsed() / 1e6);
-                               fetched = dataSet.rowCount();
-                               tran.commit();
-                           }));
+            raw = std::min(raw,
+                           best(1, nullptr, [&] { fetched = rawSelectAll(tran.database(), sql); }));
+            dataSetAll = std::min(dataSetAll, best(1, nullptr, [&] {
+                                      fb::DataSet dataSet(tran);
+                                      dataSet.setSelectSql(sql);
+                                      tran.ensureStarted();
+                                      QElapsedTimer timer;
+                                      dataSet.open();
+                                      timer.start();
+                                      dataSet.fetchAll();
+                                      fetchOnly = std::min(fetchOnly, timer.nsecsElapsed() / 1e6);
+                                      tran.commit();
+                                  }));
         }
 
         std::printf("register of %d students, %d columns, best of %d runs\n",
@@ -230,9 +333,10 @@ int main(int argc, char *argv[])
         printRow("    raw: its select, open + first chunk", rawOpen);
         printRow("(a) switch to history mode, painted", history);
         printRow("    raw: its select, open + first chunk", rawHistory);
-        printRow("(b) baseline: DataSet open + fetchAll", raw);
+        printRow("(b) baseline: raw OO API open + fetch all", raw);
+        printRow("    DataSet open + fetchAll", dataSetAll, raw);
         printRow("    of which fetchAll", fetchOnly);
-        printRow("(b) SelectWholeGrid + SelectedRowCount", selectCount, raw);
+        printRow("(b) reopen + SelectWholeGrid + SelectedRowCount", selectCount, raw);
         printRow("(b) the same until the grid is painted", selectCountPaint, raw);
 
         // (d) The F9 count of the register in current mode and in history mode at today.
