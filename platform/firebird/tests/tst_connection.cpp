@@ -98,9 +98,11 @@ TEST_F(QueryTest, EveryTypeRoundTripsWithCyrillic)
         EXPECT_EQ(sel.value(it.key()), it.value()) << it.key().toStdString();
     EXPECT_EQ(sel.value("BI").typeId(), QMetaType::LongLong);
     ASSERT_TRUE(sel.next());
-    for (const QString &name : values.keys())
-        if (name != "ID")
+    for (const QString &name : values.keys()) {
+        if (name != "ID") {
             EXPECT_TRUE(sel.value(name).isNull()) << name.toStdString();
+        }
+    }
     // The bytes stored are windows-1251: the engine's own functions see Cyrillic characters.
     EXPECT_EQ(fb::Query::scalar(tr, "select char_length(VC) from T where ID = 1").toInt(), 11);
     EXPECT_EQ(fb::Query::scalar(tr, "select upper(VC) from T where ID = 1").toString(),
