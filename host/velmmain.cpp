@@ -158,7 +158,17 @@ Start prepareRun(TVelmApplication &application, const TCommandLine &commandLine)
         return DM->LoginCancelled() || terminated() ? Start::End : Start::Failed;
     if (!CheckSchema())
         return Start::Failed;
-    if (terminated() || !CheckVersion(!commandLine.Upd()) || terminated())
+    if (terminated())
+        return Start::End;
+    switch (CheckVersion(!commandLine.Upd())) {
+    case VersionCheck::GoOn:
+        break;
+    case VersionCheck::End:
+        return Start::End;
+    case VersionCheck::Failed:
+        return Start::Failed;
+    }
+    if (terminated())
         return Start::End;
     if (!commandLine.NoSplash())
         RunSplash(1500);

@@ -4,6 +4,7 @@
 #include "velminit.h"
 
 #include <lxlib/lxerror.h>
+#include <lxlib/lxerrorhandle.h>
 #include <lxlib/lxlog.h>
 #include <lxlib/lxnls.h>
 #include <lxlib/lxutils.h>
@@ -22,6 +23,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -31,7 +33,13 @@ TVersionCheck::Hooks defaultHooks()
 {
     TVersionCheck::Hooks hooks;
     hooks.ask = [](const QString &question) { return MsgConfirmation(question); };
-    hooks.error = [](const QString &message) { MsgError(message); };
+    hooks.error = [](const QString &message) {
+        // A box on a screen nobody sees would wait for ever.
+        if (TLxErrorHandle::CanShowMessageBoxes())
+            MsgError(message);
+        else
+            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    };
     hooks.start = [](const QString &program,
                      const QStringList &arguments,
                      const QProcessEnvironment &environment) {
@@ -85,6 +93,7 @@ void TVersionCheck::SetHooks(const Hooks &hooks)
 
 bool TVersionCheck::Run()
 {
+    m_failed = false;
     try {
         bool repeated = false;
         for (;;) {
@@ -101,6 +110,7 @@ bool TVersionCheck::Run()
     } catch (const std::exception &error) {
         const QString message = ErrorMessage(error);
         Log(message, elAppException);
+        m_failed = true;
         m_hooks.error(message);
     }
     return false;
@@ -128,6 +138,7 @@ TVersionCheck::Step TVersionCheck::pass(bool repeated)
         m_hooks.error(FormatText(LxTr("Ошибка запуска программы!\r\nТекущая версия программы: "
                                       "%s.\r\nВерсия БД: %s.\r\n"),
                                  {version, dbVersion}));
+        m_failed = true;
         return Step::Stop;
     }
     if (m_ask && !repeated
@@ -243,10 +254,12 @@ bool CheckSchema()
     return false;
 }
 
-bool CheckVersion(bool askBeforeUpdate)
+VersionCheck CheckVersion(bool askBeforeUpdate)
 {
     TVersionCheck check(*DM->DB(), *DM->Tran());
     check.SetCredentials(DM->UserName(), DM->PasswordForUpdater());
     check.SetAskBeforeUpdate(askBeforeUpdate);
-    return check.Run();
+    if (check.Run())
+        return VersionCheck::GoOn;
+    return check.Failed() ? VersionCheck::Failed : VersionCheck::End;
 }

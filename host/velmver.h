@@ -51,6 +51,9 @@ public:
 
     // Errors (database, registry, files) are shown through the error hook and give false.
     bool Run();
+    // After a false Run: true when the start ends because of an error (a program newer than
+    // the database, a failure), false when it ends by choice or for the updater.
+    bool Failed() const { return m_failed; }
 
 private:
     enum class Step { GoOn, Stop, Again };
@@ -68,10 +71,12 @@ private:
     QString m_updaterDir;
     Hooks m_hooks;
     int m_bound = -1; // rows up to this build are handled in this run
+    bool m_failed = false;
 };
 
 // The check of a normal start on the data module's connection and login.
-bool CheckVersion(bool askBeforeUpdate);
+enum class VersionCheck { GoOn, End, Failed };
+VersionCheck CheckVersion(bool askBeforeUpdate);
 
 // The schema scripts (installation/sql) this program was built with.
 QStringList NeededSchemaScripts();

@@ -113,7 +113,9 @@ protected:
         };
         hooks.error = [this](const QString &message) { m_errors << message; };
         check.SetHooks(hooks);
-        return check.Run();
+        const bool goOn = check.Run();
+        m_failed = check.Failed();
+        return goOn;
     }
 
     QString runs() const { return RecordedRuns(m_bin.path(), "velmupdate"); }
@@ -132,6 +134,7 @@ protected:
     QTemporaryDir m_hostDir;
     QStringList m_questions;
     QStringList m_errors;
+    bool m_failed = false; // the last run ended the start with an error
 };
 
 TEST_F(VersionCheckTest, AnEmptyTableOrTheSameBuildLetsTheProgramStart)
@@ -147,6 +150,7 @@ TEST_F(VersionCheckTest, AnOlderDatabaseStopsWithBothVersions)
 {
     addRows({{99, "5.0.1.99", {}, false}});
     EXPECT_FALSE(run());
+    EXPECT_TRUE(m_failed) << "the start ends with an error, so the exit code says so";
     ASSERT_EQ(m_errors.size(), 1);
     EXPECT_EQ(m_errors.first(),
               "Ошибка запуска программы!\r\nТекущая версия программы: 5.0.1.100.\r\n"
@@ -158,6 +162,7 @@ TEST_F(VersionCheckTest, ANewerBuildAsksAndHandsOverWithTheCredentials)
     installStandIn();
     addRows({{101, "5.0.1.101", "zip", false}});
     EXPECT_FALSE(run());
+    EXPECT_FALSE(m_failed);
     ASSERT_EQ(m_questions.size(), 1);
     EXPECT_TRUE(m_questions.first().contains("Доступна версия: 5.0.1.101."));
     expectHandOver();
@@ -169,6 +174,7 @@ TEST_F(VersionCheckTest, TheUpdSwitchOrARefusalAsksNothingOrStops)
     installStandIn();
     addRows({{105, "5.0.1.105", "zip", false}});
     EXPECT_FALSE(run(/*askBeforeUpdate=*/true, /*answer=*/false));
+    EXPECT_FALSE(m_failed) << "a refusal is the user's choice";
     EXPECT_EQ(m_questions.size(), 1);
     EXPECT_TRUE(runs().isEmpty());
 
