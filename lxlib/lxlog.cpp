@@ -2,6 +2,7 @@
 
 #include "lxerrorhandle.h"
 #include "lxnls.h"
+#include "lxutils.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -49,11 +50,8 @@ QString executablePath()
 // itself, and a log may hold what only its user should read.
 QString logDirectory()
 {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification ignores a relative path.
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return base + QStringLiteral("/velmor");
+    return UserBaseDirectory("XDG_STATE_HOME", QStringLiteral(".local/state"))
+           + QStringLiteral("/velmor");
 }
 
 QString defaultLogFileName()

@@ -221,3 +221,11 @@ qint64 Delay(int milliseconds)
     }
     return timer.elapsed();
 }
+
+QString UserBaseDirectory(const char *variable, const QString &inHome)
+{
+    const QString base = qEnvironmentVariable(variable);
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        return QDir::homePath() + QLatin1Char('/') + inHome;
+    return base;
+}

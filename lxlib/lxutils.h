@@ -13,6 +13,10 @@ LXLIB_EXPORT QString GetTempFile(const QString &prefix);
 LXLIB_EXPORT QString GetTempFile(const QString &dir, const QString &extension);
 // Creates a unique temporary directory and returns it with a trailing separator.
 LXLIB_EXPORT QString CreateTempDir(const QString &prefix);
+// The user's folder that the environment variable names (XDG_CONFIG_HOME, XDG_STATE_HOME), or
+// the home folder's path given when the variable is unset or holds a relative path, which does
+// not count as set.
+LXLIB_EXPORT QString UserBaseDirectory(const char *variable, const QString &inHome);
 LXLIB_EXPORT QString NormalDir(const QString &path);
 LXLIB_EXPORT bool DirExists(const QString &path);
 LXLIB_EXPORT bool ClearDir(const QString &path, bool deleteDir);

@@ -1,10 +1,11 @@
 #include "registry.h"
 
 #include "lxerror.h"
+#include "lxutils.h"
 
 #include <QDir>
-#include <QMutex>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -160,11 +161,8 @@ Registry::Registry(RegRoot root)
 QString Registry::FileName(RegRoot root)
 {
     if (root == RegRoot::CurrentUser) {
-        QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-        // The base directory specification ignores a relative path.
-        if (base.isEmpty() || QDir::isRelativePath(base))
-            base = QDir::homePath() + QStringLiteral("/.config");
-        return base + QStringLiteral("/velmor/registry.ini");
+        return UserBaseDirectory("XDG_CONFIG_HOME", QStringLiteral(".config"))
+               + QStringLiteral("/velmor/registry.ini");
     }
     const QString configured = qEnvironmentVariable("VELMOR_REGISTRY");
     return configured.isEmpty() ? QString::fromLatin1(kSystemFile) : configured;
