@@ -1,5 +1,6 @@
 #include "studentregister.h"
 
+#include "plugincall.h"
 #include "sortorder.h"
 
 #include <lxlib/lxerror.h>
@@ -334,6 +335,8 @@ void TStudentRegister::changeRows(const QList<int> &rows,
 
 void TStudentRegister::DeleteRows(const QList<int> &rows)
 {
+    // Checked here, where the students go, not only where the menu item is enabled.
+    RequireRight(QStringLiteral("actStudentListDeleteSelected"));
     changeRows(rows, LxTr("Удаление студентов"), QStringLiteral("-"), [this] {
         m_students->deleteCurrent();
     });
@@ -343,6 +346,8 @@ void TStudentRegister::MoveRowsToArchive(const QList<int> &rows, bool toArchive)
 {
     if (rows.isEmpty())
         return;
+    RequireRight(toArchive ? QStringLiteral("actStudentListToArch")
+                           : QStringLiteral("actStudentListFromArch"));
     m_qrArch->setParam(QStringLiteral("ARCH"), toArchive ? 1 : 0);
     changeRows(rows,
                toArchive ? LxTr("Перемещение выделенных студентов в архив")

@@ -101,7 +101,8 @@ public:
 
     // Delete the rows' students, or move them to or from the archive, in Tran with a parent
     // journal row and one row per student, committed with retaining. A failure rolls the whole
-    // run back and reopens the register; the error is passed on.
+    // run back and reopens the register; the error is passed on. A user without the command's
+    // right gets LxError and nothing changes.
     void DeleteRows(const QList<int> &rows);
     void MoveRowsToArchive(const QList<int> &rows, bool toArchive);
     // True while a command changes rows (the grid need not follow each step).

@@ -2,7 +2,9 @@
 #include "studentregister.h"
 #include "velmapplication.h"
 
+#include <lxlib/lxerror.h>
 #include <velmdm/tdm.h>
+#include <velmdm/tdmtesthooks.h>
 #include <velmfb/dataset.h>
 #include <velmfb/query.h>
 #include <velmfb/transaction.h>
@@ -26,6 +28,9 @@ protected:
         ASSERT_TRUE(
                 QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/installation/options/fields.xml"),
                             m_options.filePath("fields.xml")));
+        // With the shipped rights the commands are checked as for a real user.
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMOR_BIN_DIR "/../options/rights.cml"),
+                                m_options.filePath("rights.cml")));
         m_db.run("insert into SEC_USERSGROUPS (UGID, UGNAME, RTYPE, PASSWD) values "
                  "(1, 'SYSDBA', 'U', 'bWFzdGVya2V5')");
         m_db.run("insert into STUDENTS (STUDENTID, FIO, GROUPNUM, COURSE, OWNER) values "
@@ -148,6 +153,20 @@ TEST_F(StudentRegisterTest, DeleteAndArchiveWriteAParentJournalRowAndOneRowPerSt
     m_register->MoveRowsToArchive({0}, false);
     EXPECT_EQ(ids(), QStringList{"102"});
     EXPECT_EQ(journalChildren("Перемещение выделенных студентов из архива").size(), 1);
+}
+
+TEST_F(StudentRegisterTest, AUserWithoutTheRightChangesNothing)
+{
+    TDMTestHooks::SetUserName(*DM, "IVANOV");
+    TDMTestHooks::SetAllRights(
+            *DM,
+            {"actStudentListDeleteSelected", "actStudentListToArch", "actStudentListFromArch"});
+    TDMTestHooks::SetAllowedRights(*DM, {});
+    TDMTestHooks::SetRightsLoaded(*DM, true);
+    EXPECT_THROW(m_register->DeleteRows({rowOf(101)}), LxError);
+    EXPECT_THROW(m_register->MoveRowsToArchive({rowOf(102)}, true), LxError);
+    EXPECT_EQ(ids(), QStringList({"101", "102", "103"}));
+    EXPECT_TRUE(journalChildren("Удаление студентов").isEmpty());
 }
 
 TEST_F(StudentRegisterTest, AFailedRunIsRolledBackWhole)
