@@ -121,9 +121,6 @@ public:
     // the whole statement (that goes to the log).
     static QString UserMessage(const std::exception &error);
 
-    // The translated name of the register in the journal rows it writes.
-    QString ModuleCaption() const { return m_moduleCaption; }
-
 signals:
     // Before the register closes to be opened again (the grid keeps its column layout).
     void AboutToReopen();
@@ -149,7 +146,7 @@ private:
     fb::DataSet *m_students = nullptr;
     std::unique_ptr<fb::Query> m_qrArch;
     IRegisterSelection *m_selection = nullptr;
-    QString m_moduleCaption;
+    QString m_moduleCaption; // the register's name in the journal rows it writes
     QString m_fields;
     QString m_order;
     QDate m_statusDate;
