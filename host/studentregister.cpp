@@ -4,7 +4,6 @@
 #include "sortorder.h"
 
 #include <lxlib/lxerror.h>
-#include <lxlib/lxerrorhandle.h>
 #include <lxlib/lxlog.h>
 #include <lxlib/lxnls.h>
 #include <velmdm/tdm.h>
@@ -23,7 +22,6 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -47,13 +45,7 @@ TStudentRegister::TStudentRegister(fb::Database &database, QObject *parent)
     m_qrArch = std::make_unique<fb::Query>(*m_tran,
                                            QStringLiteral("update STUDENTS set ARCHIVE = ?ARCH "
                                                           "where STUDENTID = ?StudentID"));
-    ShowError = [](const QString &message) {
-        // A box on a screen nobody sees would wait for ever.
-        if (TLxErrorHandle::CanShowMessageBoxes())
-            MsgError(message);
-        else
-            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-    };
+    ShowError = [](const QString &message) { MsgErrorAnywhere(message); };
 }
 
 TStudentRegister::~TStudentRegister() = default;

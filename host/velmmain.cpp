@@ -40,23 +40,9 @@ namespace {
 constexpr int ExitFailure = 1;
 constexpr int ExitBySignal = 128;
 
-// A message of the start: a box where one can be seen, otherwise a line on stderr (a box on a
-// display nobody sees would wait for ever).
-void showMessage(const QString &message, bool error)
-{
-    if (TLxErrorHandle::CanShowMessageBoxes()) {
-        if (error)
-            MsgError(message);
-        else
-            MsgInformation(message);
-        return;
-    }
-    std::fprintf(stderr, "%s\n", TLxErrorHandle::MessageText(message).toLocal8Bit().constData());
-}
-
 void showError(const QString &message)
 {
-    showMessage(message, true);
+    MsgErrorAnywhere(message);
 }
 
 // An error that ends the start: logged (also in a normal run) and shown.
@@ -202,7 +188,7 @@ int run(const TCommandLine &commandLine)
         application = std::make_unique<TVelmApplication>();
         if (!TLxErrorHandle::CanShowMessageBoxes()) {
             TVelmApplication::SettingsHooks hooks;
-            hooks.inform = [](const QString &message) { showMessage(message, false); };
+            hooks.inform = [](const QString &message) { MsgInformationAnywhere(message); };
             hooks.error = &showError;
             application->SetSettingsHooks(hooks);
         }

@@ -4,7 +4,6 @@
 #include "velminit.h"
 
 #include <lxlib/lxerror.h>
-#include <lxlib/lxerrorhandle.h>
 #include <lxlib/lxlog.h>
 #include <lxlib/lxnls.h>
 #include <lxlib/lxutils.h>
@@ -23,7 +22,6 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -33,13 +31,7 @@ TVersionCheck::Hooks defaultHooks()
 {
     TVersionCheck::Hooks hooks;
     hooks.ask = [](const QString &question) { return MsgConfirmation(question); };
-    hooks.error = [](const QString &message) {
-        // A box on a screen nobody sees would wait for ever.
-        if (TLxErrorHandle::CanShowMessageBoxes())
-            MsgError(message);
-        else
-            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-    };
+    hooks.error = [](const QString &message) { MsgErrorAnywhere(message); };
     hooks.start = [](const QString &program,
                      const QStringList &arguments,
                      const QProcessEnvironment &environment) {

@@ -2,6 +2,7 @@
 
 #include <lxlib/registry.h>
 
+#include <lxlib/lxerrorhandle.h>
 #include <lxlib/lxnls.h>
 #include <lxlib/lxutils.h>
 
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -94,4 +96,28 @@ void MsgWarning(const QString &text)
 void MsgError(const QString &text)
 {
     showMessage(QMessageBox::Critical, "Ошибка", text);
+}
+
+namespace {
+
+bool printedInstead(const QString &text)
+{
+    if (TLxErrorHandle::CanShowMessageBoxes())
+        return false;
+    std::fprintf(stderr, "%s\n", TLxErrorHandle::MessageText(text).toLocal8Bit().constData());
+    return true;
+}
+
+} // namespace
+
+void MsgErrorAnywhere(const QString &text)
+{
+    if (!printedInstead(text))
+        MsgError(text);
+}
+
+void MsgInformationAnywhere(const QString &text)
+{
+    if (!printedInstead(text))
+        MsgInformation(text);
 }

@@ -19,5 +19,9 @@ VELMLIB_EXPORT bool MsgConfirmation(const QString &text);
 // Without cancel "no" is the default button, with it "yes".
 VELMLIB_EXPORT MsgButton MsgConfirmation(const QString &text, bool withCancel);
 VELMLIB_EXPORT void MsgInformation(const QString &text);
+// MsgError and MsgInformation where a box can be seen; with no display (offscreen, no X server)
+// the text goes to stderr instead, since a box there would wait for ever.
+VELMLIB_EXPORT void MsgErrorAnywhere(const QString &text);
+VELMLIB_EXPORT void MsgInformationAnywhere(const QString &text);
 VELMLIB_EXPORT void MsgWarning(const QString &text);
 VELMLIB_EXPORT void MsgError(const QString &text);
