@@ -3,7 +3,7 @@
 #include <lxlib/lxerror.h>
 #include <lxlib/lxnls.h>
 #include <lxlib/lxsafecall.h>
-#include <velmdm/tdm.h>
+#include <velmdm/requireright.h>
 
 #include <QString>
 
@@ -15,12 +15,4 @@ inline auto PluginFailure(const QString &pluginName)
     return [pluginName] {
         return LxTr("Модуль %1 завершил вызов неизвестной ошибкой").arg(pluginName);
     };
-}
-
-// A command runs only for a user who holds its right, whatever enabled the way to it (a menu
-// item, a shortcut, another plug-in).
-inline void RequireRight(const QString &actionName)
-{
-    if (!actionName.isEmpty() && DM && !DM->HasRight(actionName))
-        throw LxError(LxTr("Недостаточно прав для выполнения действия \"%1\"").arg(actionName));
 }

@@ -14,6 +14,7 @@
 #include <lxlib/lxnls.h>
 #include <lxlib/lxutils.h>
 #include <lxlib/windows1251xml.h>
+#include <lxlib/xmlinifile.h>
 #include <velmdm/tdm.h>
 #include <velmlib/colorgridutils.h>
 #include <velmlib/fieldutils.h>
@@ -185,6 +186,7 @@ void TVelmApplication::Prepare()
                      GetFullFileName(QStringLiteral("OptionsPath"),
                                      QStringLiteral("DefaultSettings.xml")),
                      m_settingsHooks);
+        SetAppSettings(m_settings);
         LoadUserOptions();
         LoadColorSettings(
                 GetFullFileName(QStringLiteral("OptionsPath"), QStringLiteral("ColorSettings.xml")),
@@ -246,6 +248,7 @@ void TVelmApplication::ReleasePrepared()
     FreeFieldsRep();
     m_userOptions->Clear();
     ReleaseData();
+    SetAppSettings(QDomDocument());
 }
 
 void TVelmApplication::Quit()

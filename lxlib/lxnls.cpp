@@ -216,7 +216,10 @@ QString FormatText(const QString &pattern, const QStringList &values)
     QString result;
     qsizetype from = 0;
     for (const QString &value : values) {
-        const qsizetype at = pattern.indexOf(QLatin1String("%s"), from);
+        qsizetype at = pattern.indexOf(QLatin1String("%s"), from);
+        const qsizetype number = pattern.indexOf(QLatin1String("%d"), from);
+        if (number >= 0 && (at < 0 || number < at))
+            at = number;
         if (at < 0)
             break;
         result += pattern.mid(from, at - from) + value;

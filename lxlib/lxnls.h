@@ -13,8 +13,8 @@ class QWidget;
 LXLIB_EXPORT QString LxTr(const char *msgid);
 LXLIB_EXPORT QString LxTr(const QString &msgid);
 LXLIB_EXPORT QString LxTrDomain(const char *domain, const QString &msgid);
-// Puts the values into the "%s" places of a translated pattern, in order (the message texts
-// keep the printf form under which they are translated).
+// Puts the values into the "%s" and "%d" places of a translated pattern, in order (the message
+// texts keep the printf form under which they are translated).
 LXLIB_EXPORT QString FormatText(const QString &pattern, const QStringList &values);
 
 // Binds a further gettext domain (a plug-in's catalogue) from the locale folder.

@@ -277,3 +277,21 @@ void TXMLIniFile::UpdateFile()
     if (!m_fileName.isEmpty())
         Windows1251Xml::save(m_document, m_fileName);
 }
+
+namespace {
+QDomDocument &appSettingsDocument()
+{
+    static QDomDocument document;
+    return document;
+}
+} // namespace
+
+QDomDocument AppSettings()
+{
+    return appSettingsDocument();
+}
+
+void SetAppSettings(const QDomDocument &document)
+{
+    appSettingsDocument() = document;
+}

@@ -84,3 +84,9 @@ private:
     QDomDocument m_document;
     bool m_modified = false;
 };
+
+// The application's settings document (the host's Velmor5.xml while it runs), shared by every
+// window of the process, plug-ins included: each keeps its state in a section named after its
+// class. A null document until the host has loaded its settings; windows then keep nothing.
+LXLIB_EXPORT QDomDocument AppSettings();
+LXLIB_EXPORT void SetAppSettings(const QDomDocument &document);
