@@ -11,9 +11,9 @@
 //
 //     registerbench <database> [runs]
 
+#include <benchhost.h>
 #include <fmstudentlist.h>
 #include <lxlib/lxerror.h>
-#include <lxlib/registry.h>
 #include <studentgrid.h>
 #include <velmapplication.h>
 #include <velmdm/tdm.h>
@@ -28,7 +28,6 @@
 #include <ibase.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFont>
@@ -77,21 +76,6 @@ private:
     bool m_painted = false;
 };
 
-// Best time in milliseconds of runs calls of work; prepare runs untimed before each call.
-double best(int runs, const std::function<void()> &prepare, const std::function<void()> &work)
-{
-    double result = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        if (prepare)
-            prepare();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        result = std::min(result, timer.nsecsElapsed() / 1e6);
-    }
-    return result;
-}
-
 void paintedAfter(QTableView *grid, const std::function<void()> &work)
 {
     PaintWatch watch(grid->viewport());
@@ -99,24 +83,11 @@ void paintedAfter(QTableView *grid, const std::function<void()> &work)
     watch.wait();
 }
 
-// A registry of its own for a personal installation on the database, with the build's options.
-void useInstallation(const QTemporaryDir &dir, const QString &database)
-{
-    qputenv("VELMOR_REGISTRY", QDir(dir.path()).filePath("registry.ini").toUtf8());
-    SetVelmKey(QString());
-    Registry registry;
-    registry.CreateKey(rgVelmKey());
-    registry.SetValue(rgVelmKey(), "ServerName", "$Personal");
-    registry.SetValue(rgVelmKey(), "DBName", database);
-    registry.SetValue(rgVelmKey(), "OptionsPath", VELMOR_OPTIONS_DIR);
-    registry.SetValue(rgVelmKey(), "BinPath", dir.path());
-}
-
 // The first chunk of the register's current select (its text and parameters) in a bare data set.
 double rawFirstChunk(fb::Transaction &tran, const fb::DataSet &register_, int runs)
 {
     const QString sql = register_.expandedSelectSql();
-    return best(runs, nullptr, [&] {
+    return Best(runs, nullptr, [&] {
         fb::DataSet dataSet(tran);
         dataSet.setSelectSql(sql);
         if (dataSet.hasParam("CurDate"))
@@ -241,37 +212,18 @@ int main(int argc, char *argv[])
     const QString database = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     QTemporaryDir dir;
-    useInstallation(dir, database);
+    UseInstallation(dir, database, VELMOR_OPTIONS_DIR);
 
-    TDM::SetErrorBox([](const QString &message) {
-        std::fprintf(stderr, "registerbench: %s\n", qPrintable(message));
-    });
-    TDM::SetLoginDialog([](QString &, QString &) { return false; });
     TVelmApplication application;
-    TVelmApplication::SettingsHooks hooks;
-    hooks.ctrlHeld = [] { return false; };
-    hooks.ask = [](const QString &) { return true; };
-    hooks.inform = [](const QString &) {};
-    hooks.error = [](const QString &message) {
-        std::fprintf(stderr, "registerbench: %s\n", qPrintable(message));
-    };
-    application.SetSettingsHooks(hooks);
+    if (!StartHost(application, "registerbench"))
+        return 1;
     try {
-        if (!application.Login("SYSDBA", "masterkey", false)) {
-            std::fprintf(stderr, "registerbench: cannot log in to %s\n", argv[1]);
-            return 1;
-        }
-        application.Prepare();
         TfmStudentList *main = application.MainWindow();
-        if (!main || !main->Students() || !main->Students()->isOpen()) {
-            std::fprintf(stderr, "registerbench: the register did not open\n");
-            return 1;
-        }
         paintedAfter(main->Grid(), [&] { main->show(); });
 
         // (a) The window opened afresh until its first screen is painted, as at start.
         std::unique_ptr<TfmStudentList> window;
-        const double open = best(
+        const double open = Best(
                 runs,
                 [&] { window.reset(); },
                 [&] {
@@ -282,7 +234,7 @@ int main(int argc, char *argv[])
         fb::DataSet *students = window->Students();
         fb::Transaction tran(students->transaction().database());
         const double rawOpen = rawFirstChunk(tran, *students, runs);
-        const double history = best(
+        const double history = Best(
                 runs,
                 [&] { window->SetLastData(true); },
                 [&] { paintedAfter(grid, [&] { window->SetLastData(false); }); });
@@ -298,12 +250,12 @@ int main(int argc, char *argv[])
                dataSetAll = 1e18;
         for (int run = 0; run < runs; ++run) {
             // The register's side opens its select too, as the baseline does.
-            selectCount = std::min(selectCount, best(1, nullptr, [&] {
+            selectCount = std::min(selectCount, Best(1, nullptr, [&] {
                                        reopen();
                                        SelectWholeGrid(grid);
                                        counted = SelectedRowCount(grid);
                                    }));
-            selectCountPaint = std::min(selectCountPaint, best(1, nullptr, [&] {
+            selectCountPaint = std::min(selectCountPaint, Best(1, nullptr, [&] {
                                             paintedAfter(grid, [&] {
                                                 reopen();
                                                 SelectWholeGrid(grid);
@@ -311,8 +263,8 @@ int main(int argc, char *argv[])
                                             });
                                         }));
             raw = std::min(raw,
-                           best(1, nullptr, [&] { fetched = rawSelectAll(tran.database(), sql); }));
-            dataSetAll = std::min(dataSetAll, best(1, nullptr, [&] {
+                           Best(1, nullptr, [&] { fetched = rawSelectAll(tran.database(), sql); }));
+            dataSetAll = std::min(dataSetAll, Best(1, nullptr, [&] {
                                       fb::DataSet dataSet(tran);
                                       dataSet.setSelectSql(sql);
                                       tran.ensureStarted();
@@ -340,9 +292,9 @@ int main(int argc, char *argv[])
         printRow("(b) the same until the grid is painted", selectCountPaint, raw);
 
         // (d) The F9 count of the register in current mode and in history mode at today.
-        const double countCurrent = best(runs, nullptr, [&] { window->CountRecords(); });
+        const double countCurrent = Best(runs, nullptr, [&] { window->CountRecords(); });
         window->SetLastData(false);
-        const double countHistory = best(runs, nullptr, [&] { window->CountRecords(); });
+        const double countHistory = Best(runs, nullptr, [&] { window->CountRecords(); });
         window->SetLastData(true);
         printRow("(d) F9 count, current mode", countCurrent);
         printRow("(d) F9 count, history mode", countHistory, countCurrent);
@@ -353,17 +305,17 @@ int main(int argc, char *argv[])
         const QString fields[] = {QStringLiteral("FIO"), QStringLiteral("GROUPNUM")};
         QFont font;
         QColor background, foreground;
-        const double colours = best(runs, nullptr, [&] {
+        const double colours = Best(runs, nullptr, [&] {
             for (int i = 0; i < calls; ++i)
                 GetColorSettings(kind, fields[i & 1], font, background, foreground);
         });
         const QHash<QString, int> plain{{fields[0], 1}, {fields[1], 2}};
         int sink = 0;
-        const double hashed = best(runs, nullptr, [&] {
+        const double hashed = Best(runs, nullptr, [&] {
             for (int i = 0; i < calls; ++i)
                 sink += plain.value(fields[i & 1]);
         });
-        const double repaint = best(runs, nullptr, [&] { grid->viewport()->repaint(); });
+        const double repaint = Best(runs, nullptr, [&] { grid->viewport()->repaint(); });
         std::printf("%-46s %9.1f ns %8.2fx\n",
                     "(c) GetColorSettings per call",
                     colours * 1e6 / calls,
