@@ -1,0 +1,56 @@
+#include "inplimagefield.h"
+
+#include "dossier.h"
+
+#include <velmlib/lxfield.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+TInplImageField::TInplImageField(TDossier &card, const TLxField &field, QWidget *tree)
+    : TBaseField(card, field, tree)
+{
+    SetReadOnly(true);
+}
+
+QString TInplImageField::Column() const
+{
+    return Field().GetName();
+}
+
+void TInplImageField::SetReadOnly(bool)
+{
+    TBaseField::SetReadOnly(true);
+}
+
+QSize TInplImageField::PictureSize()
+{
+    // The photo box's size on an 8-point font of 13 pixels' line height, scaled to this one.
+    const double scale = qMax(1.0, QFontMetrics(QApplication::font()).height() / 13.0);
+    return QSize(qRound(112 * scale), qRound(140 * scale));
+}
+
+void TInplImageField::LoadValue()
+{
+    m_picture = QPixmap();
+    const QVariant value = Card().Value(Column());
+    QImage image;
+    if (!value.isNull() && image.loadFromData(value.toByteArray()))
+        m_picture = QPixmap::fromImage(
+                image.scaled(PictureSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    TBaseField::LoadValue();
+}
+
+void TInplImageField::SetBounds(const QRect &) {}
+
+void TInplImageField::Paint(QPainter &painter, const QRect &cell) const
+{
+    if (m_picture.isNull())
+        return;
+    const QRect area = cell.adjusted(0, 1, -1, -1);
+    const QSize size = m_picture.size().boundedTo(area.size());
+    const QRect target(area.right() - size.width() + 1, area.top(), size.width(), size.height());
+    painter.drawPixmap(target, m_picture);
+}
