@@ -9,6 +9,7 @@
 #include <velmfb/query.h>
 #include <velmfb/transaction.h>
 
+#include <QDate>
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -292,6 +293,7 @@ TEST_F(OperatorTest, HistoryKeysRefuseDuplicates)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         fb::Transaction tr(*db);
+        fb::Query::run(tr, u"insert into ORDERS (ORDERID, ORDERNUM) values (77, '1-к')"_s);
         fb::Query::run(tr, first);
         fb::Query::run(tr,
                        u"insert into HS_MOVEMENT (STUDENTID, BEGINDATE, MOVEMENTID) values "
@@ -304,6 +306,88 @@ TEST_F(OperatorTest, HistoryKeysRefuseDuplicates)
         }
         tr.rollback();
     }
+}
+
+TEST_F(OperatorTest, ConfirmedOrdersAreNamedByTheHistoryTheyMade)
+{
+    fb::Transaction tr(*db);
+    const qint64 orderId = fb::Query::scalar(tr, u"select ID from SP_GEN_UID"_s).toLongLong();
+    const QDate date(2025, 6, 30);
+    // The confirmation: the duplicate check, the order row, the rows its script writes.
+    EXPECT_EQ(fb::Query::scalar(tr,
+                                u"select count(*) from (select ORDERNUM, ORDERDATE from ORDERS "
+                                "where ORDERNUM = ?ORDERNUM and ORDERDATE between ?D1 and ?D2)"_s,
+                                {{u"ORDERNUM"_s, u"15-у"_s},
+                                 {u"D1"_s, date.addMonths(-3)},
+                                 {u"D2"_s, date.addMonths(3)}})
+                      .toInt(),
+              0);
+    fb::Query::run(tr,
+                   u"insert into ORDERS (ORDERID, ORDERNUM, ORDERDATE, ORDERTEXT, DEPARTMENTID) "
+                   "values (?ORDERID, ?ORDERNUM, ?ORDERDATE, ?ORDERTEXT, ?DEPARTMENTID)"_s,
+                   {{u"ORDERID"_s, orderId},
+                    {u"ORDERNUM"_s, u"15-у"_s},
+                    {u"ORDERDATE"_s, date},
+                    {u"ORDERTEXT"_s, u"{\\rtf1 Приказ}"_s},
+                    {u"DEPARTMENTID"_s, 1}});
+    const QVariantHash row{{u"ID"_s, 900}, {u"ORDERID"_s, orderId}};
+    fb::Query::run(tr,
+                   u"insert into HS_COURSE (STUDENTID, BEGINDATE, COURSE) values "
+                   "(900, DATE '1900-01-01', 1)"_s);
+    fb::Query::run(tr,
+                   u"insert into HS_COURSE (STUDENTID, BEGINDATE, ORDERID, COURSE) values "
+                   "(?ID, DATE '2025-09-01', ?ORDERID, 2)"_s,
+                   row);
+    fb::Query::run(tr,
+                   u"insert into HS_MOVEMENT (STUDENTID, BEGINDATE, ORDERID, MOVEMENTID, REASONID) "
+                   "values (?ID, DATE '2025-09-01', ?ORDERID, 3, 2)"_s,
+                   row);
+    // A row cannot name an order that does not exist.
+    try {
+        fb::Query::run(tr,
+                       u"insert into HS_STATUS (STUDENTID, BEGINDATE, ORDERID, STATUSID) values "
+                       "(900, DATE '2025-09-01', ?ORDERID, 1)"_s,
+                       {{u"ORDERID"_s, orderId + 1}});
+        ADD_FAILURE() << "a row of an unknown order was accepted";
+    } catch (const fb::Error &e) {
+        EXPECT_EQ(e.gdsCode(), 335544466) << e.message().toStdString();
+    }
+    tr.commit();
+
+    // The history window's statement and the confirmed-orders viewer's.
+    const QString history = u"select HS.STUDENTID, HS.BEGINDATE, HS.COURSE, O.ORDERNUM "
+                            "from HS_COURSE HS left join ORDERS O on O.ORDERID = HS.ORDERID  "
+                            "where HS.STUDENTID = ?STUDENTID and ( not HS.COURSE is null) "
+                            "order by HS.BEGINDATE"_s;
+    auto orderNumbers = [&] {
+        fb::Transaction read(*db);
+        fb::Query q(read, history);
+        q.setParam(u"STUDENTID", 900);
+        q.execute();
+        QStringList numbers;
+        while (q.next())
+            numbers << (q.isNull(3) ? u"-"_s : q.value(3).toString());
+        read.commit();
+        return numbers;
+    };
+    EXPECT_EQ(orderNumbers(), (QStringList{u"-"_s, u"15-у"_s}));
+    EXPECT_EQ(scalar(u"SELECT ORDERNUM FROM ORDERS WHERE ORDERID = ?ORDERID"_s,
+                     {{u"ORDERID"_s, orderId}})
+                      .toString(),
+              u"15-у"_s);
+
+    // Deleting the order leaves its rows as if they had been entered by hand.
+    fb::Transaction remove(*db);
+    EXPECT_EQ(fb::Query::run(remove,
+                             u"DELETE FROM ORDERS WHERE ORDERID = ?OLD_ORDERID"_s,
+                             {{u"OLD_ORDERID"_s, orderId}}),
+              1);
+    remove.commit();
+    EXPECT_EQ(orderNumbers(), (QStringList{u"-"_s, u"-"_s}));
+    EXPECT_EQ(scalar(u"select count(*) from HS_MOVEMENT where STUDENTID = 900 and ORDERID is "
+                     "null"_s)
+                      .toInt(),
+              1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded,

@@ -208,7 +208,10 @@ TEST(Upgrade, AnOlderDatabaseGetsTheNewScriptsAndKeepsEveryRow)
                 << reports.join(u'\n').toStdString();
 
         db = fixture.connect(o.database, u"SYSDBA"_s);
-        EXPECT_EQ(rows(*db), before);
+        // Every table it had keeps its rows; the new ones hold what their scripts write.
+        const QMap<QString, QByteArray> after = rows(*db);
+        for (auto it = before.begin(); it != before.end(); ++it)
+            EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
         EXPECT_EQ(schema(*db), expectedSchema);
         EXPECT_EQ(applied(*db).keys(), expectedScripts.keys());
         EXPECT_EQ(applied(*db).values(), expectedScripts.values());
@@ -286,4 +289,50 @@ TEST(Upgrade, ADatabaseTheScriptsCannotDescribeIsRefusedBeforeAnythingRuns)
                   0);
         tr.commit();
     }
+}
+
+// History rows may name orders before the orders table exists (the data exchange or a hand-made
+// script could write ORDERID); the foreign keys the orders add must not refuse them, and the
+// upgrade must not lose which rows came from an order.
+TEST(Upgrade, HistoryKeepsTheOrderKeysItHadBeforeTheOrdersTable)
+{
+    InstallationFixture fixture;
+    InstallOptions o = fixture.options(u"old.fdb"_s);
+    o.demo.students = 50;
+    o.demo.year = 2025;
+    QStringList left;
+    for (const QString &file : Installer::scriptFiles(InstallationFixture::sourceFile(u"sql"_s))) {
+        if (QFileInfo(file).fileName() >= u"130-orders.sql"_s)
+            left << QFileInfo(file).fileName();
+    }
+    o.scriptsDir = copyScripts(fixture, u"sql"_s, left);
+    auto db = fixture.install(o);
+    {
+        fb::Transaction tr(*db);
+        fb::Query::run(tr, u"update HS_COURSE set ORDERID = 7001 where COURSE = 2"_s);
+        fb::Query::run(tr, u"update HS_GROUPNUM set ORDERID = 7001 where GROUPNUM starting '2'"_s);
+        fb::Query::run(tr, u"update HS_MOVEMENT set ORDERID = 7002 where MOVEMENTID = 1"_s);
+        tr.commit();
+    }
+    const QMap<QString, QByteArray> before = rows(*db);
+    db->disconnect();
+
+    InstallOptions upgrade = fixture.options(u"old.fdb"_s);
+    upgrade.upgrade = true;
+    Installer(upgrade).run();
+
+    db = fixture.connect(o.database, u"SYSDBA"_s);
+    const QMap<QString, QByteArray> after = rows(*db);
+    for (const char *table : {"HS_COURSE", "HS_GROUPNUM", "HS_MOVEMENT"})
+        EXPECT_EQ(after.value(QString::fromLatin1(table)), before.value(QString::fromLatin1(table)))
+                << table;
+    fb::Transaction tr(*db);
+    EXPECT_EQ(lines(tr, u"select ORDERID, ORDERNUM, ORDERDATE from ORDERS"_s),
+              (QStringList{u"7001|<null>|<null>"_s, u"7002|<null>|<null>"_s}));
+    // The keys now refer to their orders: deleting one lets its rows go free.
+    fb::Query::run(tr, u"delete from ORDERS where ORDERID = 7001"_s);
+    EXPECT_EQ(
+            fb::Query::scalar(tr, u"select count(*) from HS_COURSE where ORDERID = 7001"_s).toInt(),
+            0);
+    tr.rollback();
 }
