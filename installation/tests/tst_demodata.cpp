@@ -1,5 +1,5 @@
-// Demo data: the number of students asked for, each with a consistent history, and the same
-// rows again for the same seed.
+// Demo data: the number of students asked for, each with a consistent history made partly by
+// confirmed orders, and the same rows again for the same seed.
 
 #include "installationfixture.h"
 
@@ -7,6 +7,7 @@
 #include <velmfb/transaction.h>
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,8 @@ const char *const tables[] = {"STUDENTS",
                               "HS_GROUPNUM",
                               "HS_EDUFORM",
                               "HS_EDUBASIS",
-                              "HS_STATUS"};
+                              "HS_STATUS",
+                              "ORDERS"};
 
 // A digest of every row of the student tables, in key order.
 QByteArray digest(fb::Database &db)
@@ -31,9 +33,10 @@ QByteArray digest(fb::Database &db)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     fb::Transaction tr(db);
     for (const char *table : tables) {
-        const QString order = QString::fromLatin1(table) == u"STUDENTS"_s
-                                      ? u"STUDENTID"_s
-                                      : u"STUDENTID, BEGINDATE"_s;
+        const QString name = QString::fromLatin1(table);
+        const QString order = name == u"STUDENTS"_s ? u"STUDENTID"_s
+                              : name == u"ORDERS"_s ? u"ORDERID"_s
+                                                    : u"STUDENTID, BEGINDATE"_s;
         fb::Query q(tr, u"select * from %1 order by %2"_s.arg(QString::fromLatin1(table), order));
         q.execute();
         while (q.next()) {
@@ -66,6 +69,8 @@ TEST(DemoData, EveryStudentHasAConsistentHistory)
 
     EXPECT_EQ(count(u"select count(*) from STUDENTS"_s), 400);
     for (const char *table : tables) {
+        if (QLatin1String(table) == "ORDERS")
+            continue;
         SCOPED_TRACE(table);
         EXPECT_EQ(count(u"select count(*) from STUDENTS S where not exists (select 1 from %1 H "
                         "where H.STUDENTID = S.STUDENTID)"_s.arg(QString::fromLatin1(table))),
@@ -106,4 +111,87 @@ TEST(DemoData, SameSeedGivesTheSameRows)
     const QByteArray first = digest(*demo(fixture, u"a.fdb"_s, 42));
     EXPECT_EQ(digest(*demo(fixture, u"b.fdb"_s, 42)), first);
     EXPECT_NE(digest(*demo(fixture, u"c.fdb"_s, 43)), first);
+}
+
+TEST(DemoData, RecentHistoryComesFromOrdersAndTheRestWasEnteredByHand)
+{
+    InstallationFixture fixture;
+    const auto db = demo(fixture, u"demo.fdb"_s, 7);
+    fb::Transaction tr(*db);
+    auto count = [&](const QString &sql) { return fb::Query::scalar(tr, sql).toInt(); };
+
+    // Numbered, dated orders of the faculties; a number is not given twice in a year.
+    EXPECT_GT(count(u"select count(*) from ORDERS"_s), 20);
+    EXPECT_EQ(count(u"select count(*) from ORDERS where ORDERNUM is null or ORDERDATE is null "
+                    "or ORDERTEXT is null or DEPARTMENTID is null"_s),
+              0);
+    {
+        const QRegularExpression number(u"^[1-9][0-9]*-[укс]$"_s);
+        fb::Query q(tr, u"select ORDERNUM from ORDERS"_s);
+        q.execute();
+        while (q.next())
+            EXPECT_TRUE(number.match(q.value(0).toString()).hasMatch())
+                    << q.value(0).toString().toStdString();
+    }
+    EXPECT_EQ(count(u"select count(*) from (select ORDERNUM, extract(year from ORDERDATE) "
+                    "as Y from ORDERS group by 1, 2 having count(*) > 1)"_s),
+              0);
+    // An order is signed before or on the day it takes effect, not before the system kept
+    // orders (June three years before), and concerns the student's faculty.
+    EXPECT_EQ(count(u"select count(*) from HS_MOVEMENT H join ORDERS O on O.ORDERID = H.ORDERID "
+                    "join STUDENTS S on S.STUDENTID = H.STUDENTID where O.ORDERDATE > H.BEGINDATE "
+                    "or O.ORDERDATE < DATE '2022-06-01' or O.DEPARTMENTID <> S.DEPARTMENTID"_s),
+              0);
+    EXPECT_EQ(count(u"select count(*) from ORDERS O where not exists (select 1 from HS_MOVEMENT "
+                    "H where H.ORDERID = O.ORDERID)"_s),
+              0);
+
+    const char *const history[] = {"HS_MOVEMENT",
+                                   "HS_FIO",
+                                   "HS_DEPARTMENT",
+                                   "HS_SPECIALITY",
+                                   "HS_COURSE",
+                                   "HS_GROUPNUM",
+                                   "HS_EDUFORM",
+                                   "HS_EDUBASIS",
+                                   "HS_STATUS"};
+    for (const char *table : history) {
+        SCOPED_TRACE(table);
+        // What was held since admission was entered by hand.
+        EXPECT_EQ(count(u"select count(*) from %1 where BEGINDATE = DATE '1900-01-01' and "
+                        "ORDERID is not null"_s.arg(QString::fromLatin1(table))),
+                  0);
+        // A row made by an order was made together with the movement it records.
+        EXPECT_EQ(count(u"select count(*) from %1 H where H.ORDERID is not null and not exists "
+                        "(select 1 from HS_MOVEMENT M where M.STUDENTID = H.STUDENTID and "
+                        "M.BEGINDATE = H.BEGINDATE and M.ORDERID = H.ORDERID)"_s.arg(
+                                QString::fromLatin1(table))),
+                  0);
+    }
+    // The card's history shows both kinds of dated rows: older ones entered by hand, recent
+    // ones from orders, for every kind of movement.
+    EXPECT_GT(count(u"select count(*) from HS_MOVEMENT where ORDERID is null"_s), 0);
+    EXPECT_GT(count(u"select count(*) from HS_COURSE where ORDERID is null and BEGINDATE > "
+                    "DATE '1900-01-01'"_s),
+              0);
+    EXPECT_EQ(count(u"select count(distinct MOVEMENTID) from HS_MOVEMENT where ORDERID is not "
+                    "null"_s),
+              count(u"select count(distinct MOVEMENTID) from HS_MOVEMENT"_s));
+    // The admission order's number is the one on the student's record.
+    EXPECT_EQ(count(u"select count(*) from HS_MOVEMENT H join ORDERS O on O.ORDERID = H.ORDERID "
+                    "join STUDENTS S on S.STUDENTID = H.STUDENTID where H.MOVEMENTID = 1 and "
+                    "O.ORDERNUM is distinct from S.ADMISSIONORDER"_s),
+              0);
+    // The history window's statement shows the numbers.
+    fb::Query q(tr,
+                u"select HS.STUDENTID, HS.BEGINDATE, HS.COURSE, O.ORDERNUM from HS_COURSE HS "
+                "left join ORDERS O on O.ORDERID = HS.ORDERID where HS.STUDENTID = (select first "
+                "1 STUDENTID from STUDENTS where COURSE = 2 and STATUSID = 1) and ( not "
+                "HS.COURSE is null) order by HS.BEGINDATE"_s);
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.isNull(3)); // since admission
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.value(3).toString().endsWith(u"-у"_s)) << q.value(3).toString().toStdString();
+    tr.commit();
 }

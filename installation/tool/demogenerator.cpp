@@ -1,5 +1,6 @@
 #include "demogenerator.h"
 
+#include "demoorders.h"
 #include "demorandom.h"
 #include "russiannames.h"
 
@@ -209,6 +210,7 @@ struct HistoryRow
     History table;
     QDate date;
     QVariantList values;
+    DemoOrders::Request order;
 };
 
 // Everything about one student: the STUDENTS values by column name and the history rows.
@@ -218,9 +220,12 @@ struct DemoStudent
     std::vector<HistoryRow> history;
 
     void set(const QString &column, const QVariant &value) { fields[column] = value; }
-    void add(History table, const QDate &date, const QVariantList &values)
+    void add(History table,
+             const QDate &date,
+             const QVariantList &values,
+             const DemoOrders::Request &order = {})
     {
-        history.push_back({table, date, values});
+        history.push_back({table, date, values, order});
     }
 };
 
@@ -400,7 +405,7 @@ DemoStudent StudentMaker::make(qint64 id)
     s.set(u"SPECIALITYID"_s, speciality.id);
     s.set(u"EDUFORMID"_s, QString::fromUtf16(formCodes[form]));
     s.set(u"ADMISSIONDATE"_s, admitted);
-    s.set(u"ADMISSIONORDER"_s, u"%1-с"_s.arg(r.between(100, 999)));
+    s.set(u"ADMISSIONORDER"_s, DemoOrders::admissionNumber(admission, speciality.department));
     s.set(u"ENTRYSCORE"_s, double(budget ? r.between(210, 300) : r.between(160, 260)));
     const int schoolNumber = r.between(1, 150);
     const QString town = s.fields[u"BIRTHADDRESS"_s].toString();
@@ -429,28 +434,47 @@ DemoStudent StudentMaker::make(qint64 id)
                   .arg(speciality.department)
                   .arg(book, 4, 10, QChar(u'0')));
 
-    // Admission and one transfer a year.
-    s.add(hsMovement, admitted, {mvAdmission, rsEntrance});
+    // The order of the student's faculty of a kind, signed on a date, taking effect on another.
+    const auto order = [&](DemoOrders::Kind kind, const QDate &signedOn, const QDate &effective) {
+        return DemoOrders::Request{kind, speciality.department, signedOn, effective};
+    };
+
+    // Admission and one transfer a year, after the summer session. What a student held since
+    // admission was entered by hand.
+    s.add(hsMovement,
+          admitted,
+          {mvAdmission, rsEntrance},
+          order(DemoOrders::Admission,
+                DemoOrders::admissionSigned(admission, speciality.department),
+                admitted));
     s.add(hsDepartment, SinceAdmission, {speciality.department});
     s.add(hsSpeciality, SinceAdmission, {speciality.id});
     s.add(hsForm, SinceAdmission, {QString::fromUtf16(formCodes[form])});
     s.add(hsStatus, SinceAdmission, {stStudying});
     for (int c = 1; c <= course; ++c) {
         const QDate date = c == 1 ? SinceAdmission : QDate(admission + c - 1, 9, 1);
-        s.add(hsCourse, date, {c});
-        s.add(hsGroup, date, {groupNumber(speciality, c, form, group)});
+        const DemoOrders::Request transfer
+                = c == 1 ? DemoOrders::Request()
+                         : order(DemoOrders::NextCourse,
+                                 DemoOrders::workday(
+                                         QDate(date.year(), 6, 28 + speciality.department % 3)),
+                                 date);
+        s.add(hsCourse, date, {c}, transfer);
+        s.add(hsGroup, date, {groupNumber(speciality, c, form, group)}, transfer);
         if (c > 1)
-            s.add(hsMovement, date, {mvNextCourse, rsCurriculumDone});
+            s.add(hsMovement, date, {mvNextCourse, rsCurriculumDone}, transfer);
     }
 
     // Some contract students move to a budget place after a winter session.
     const int yearsDone = std::min(m_year - admission, course) - 1;
     if (!budget && fate == 0 && yearsDone >= 1 && r.chance(0.08)) {
         const QDate date(admission + r.between(1, yearsDone), 2, 1);
+        const DemoOrders::Request toBudget
+                = order(DemoOrders::ToBudget, DemoOrders::workday(QDate(date.year(), 1, 29)), date);
         s.add(hsBasis, SinceAdmission, {basis});
         basis = u"Б"_s;
-        s.add(hsBasis, date, {basis});
-        s.add(hsMovement, date, {mvToBudget, rsApplication});
+        s.add(hsBasis, date, {basis}, toBudget);
+        s.add(hsMovement, date, {mvToBudget, rsApplication}, toBudget);
     } else {
         s.add(hsBasis, SinceAdmission, {basis});
     }
@@ -459,12 +483,15 @@ DemoStudent StudentMaker::make(qint64 id)
     PersonName current = name;
     s.add(hsFio, SinceAdmission, {name.lastName, name.firstName, name.middleName, name.full()});
     if (sex == Sex::Female && course >= 2 && r.chance(0.12)) {
-        const QDate date = randomDay(r, QDate(admission + r.between(1, course - 1), 7, 1), 55);
+        const QDate date = DemoOrders::workday(
+                randomDay(r, QDate(admission + r.between(1, course - 1), 7, 1), 55));
+        const DemoOrders::Request nameChange = order(DemoOrders::NameChange, date, date);
         current.lastName = RussianNames::surname(r, Sex::Female);
         s.add(hsFio,
               date,
-              {current.lastName, current.firstName, current.middleName, current.full()});
-        s.add(hsMovement, date, {mvNameChange, rsMarriage});
+              {current.lastName, current.firstName, current.middleName, current.full()},
+              nameChange);
+        s.add(hsMovement, date, {mvNameChange, rsMarriage}, nameChange);
         s.set(u"FAMILYSTATUS"_s, 2);
     }
 
@@ -475,30 +502,35 @@ DemoStudent StudentMaker::make(qint64 id)
     case 1:
     case 2: {
         status = fate == 2 && sex == Sex::Female ? stChildLeave : stLeave;
-        const QDate date = randomDay(r, yearStart.addMonths(1), 240);
-        s.add(hsStatus, date, {status});
+        const QDate date = DemoOrders::workday(randomDay(r, yearStart.addMonths(1), 240));
+        const DemoOrders::Request leave = order(DemoOrders::Leave, date, date);
+        s.add(hsStatus, date, {status}, leave);
         s.add(hsMovement,
               date,
               {mvLeave,
                status == stChildLeave ? rsChildBirth
                : r.chance(0.6)        ? rsHealth
-                                      : rsFamily});
+                                      : rsFamily},
+              leave);
         break;
     }
     case 3: {
         status = stExpelled;
-        const QDate date = randomDay(r, yearStart.addMonths(1), 240);
+        const QDate date = DemoOrders::workday(randomDay(r, yearStart.addMonths(1), 240));
+        const DemoOrders::Request expulsion = order(DemoOrders::Expulsion, date, date);
         const Reason reasons[]
                 = {rsFailure, rsFailure, rsOwnWish, rsContract, rsTransfer, rsHealth};
-        s.add(hsStatus, date, {status});
-        s.add(hsMovement, date, {mvExpulsion, r.pick(reasons)});
+        s.add(hsStatus, date, {status}, expulsion);
+        s.add(hsMovement, date, {mvExpulsion, r.pick(reasons)}, expulsion);
         break;
     }
     case 4: {
         status = stGraduate;
         const QDate date(admission + courses, 6, 30);
-        s.add(hsStatus, date, {status});
-        s.add(hsMovement, date, {mvGraduation, rsGraduated});
+        const DemoOrders::Request graduation
+                = order(DemoOrders::Graduation, DemoOrders::workday(date), date);
+        s.add(hsStatus, date, {status}, graduation);
+        s.add(hsMovement, date, {mvGraduation, rsGraduated}, graduation);
         s.set(u"GRADUATIONDATE"_s, date);
         addPlacement(s, speciality);
         break;
@@ -553,11 +585,16 @@ void DemoGenerator::run()
     TableWriter students(transaction, u"STUDENTS"_s, columns);
     std::vector<std::unique_ptr<TableWriter>> history;
     for (const HistoryTable &table : historyTables) {
-        QStringList historyColumns{u"STUDENTID"_s, u"BEGINDATE"_s};
+        QStringList historyColumns{u"STUDENTID"_s, u"BEGINDATE"_s, u"ORDERID"_s};
         historyColumns += QString::fromLatin1(table.columns).split(u',');
         history.push_back(std::make_unique<TableWriter>(
                 transaction, QString::fromLatin1(table.name), historyColumns));
     }
+
+    // A database made by older scripts has no orders: its history is all entered by hand.
+    std::unique_ptr<DemoOrders> orders;
+    if (DemoOrders::available(transaction))
+        orders = std::make_unique<DemoOrders>(transaction, m_settings.year);
 
     DemoRandom random(m_settings.seed);
     StudentMaker maker(random, m_settings.year, total);
@@ -571,13 +608,17 @@ void DemoGenerator::run()
             values << (it == student.fields.end() ? QVariant() : it->second);
         }
         students.insert(values);
-        for (const HistoryRow &row : student.history)
-            history[row.table]->insert(QVariantList{id, row.date} + row.values);
+        for (const HistoryRow &row : student.history) {
+            const QVariant order = orders ? orders->find(row.order) : QVariant();
+            history[row.table]->insert(QVariantList{id, row.date, order} + row.values);
+        }
         const int done = i + 1;
         if (done % BatchSize == 0)
             transaction.commitRetaining();
         if (m_progress && (done % ProgressStep == 0 || done == total))
             m_progress(done, total);
     }
+    if (orders)
+        orders->finish();
     transaction.commit();
 }

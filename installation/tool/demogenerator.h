@@ -12,8 +12,8 @@ class Database;
 // Fills a new database with the students of a medical university: names of both sexes with
 // patronymics, personal data, the faculty, speciality, course, group, form of study and
 // financing, and the dated history of all of them (admission, yearly transfers, academic
-// leave, expulsion, graduation, a change of surname after marriage). The same seed and year
-// always give the same rows.
+// leave, expulsion, graduation, a change of surname after marriage) with the confirmed orders
+// that made its recent rows (DemoOrders). The same seed and year always give the same rows.
 class DemoGenerator
 {
 public:
