@@ -8,7 +8,10 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QSet>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -93,4 +96,83 @@ TEST(Options, TheDatabaseChecksTheRightThatOpensTheOptionsWindow)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     EXPECT_EQ(text.count("SP_DEMAND_RIGHT('"), text.count("SP_DEMAND_RIGHT('RightsEdit'"));
+}
+
+// The card's layout places every field of the repository once (the order number belongs to the
+// history window only), names no field the repository lacks, and does not offer editing where
+// there is no column to write.
+TEST(Options, CardLayoutPlacesEveryFieldOnce)
+{
+    const QDomElement fields = root(u"fields.xml"_s);
+    QMap<QString, QDomElement> definitions;
+    for (QDomElement f = fields.firstChildElement(u"Field"_s); !f.isNull();
+         f = f.nextSiblingElement(u"Field"_s))
+        definitions.insert(f.attribute(u"Name"_s), f);
+
+    const QDomElement layout = root(u"pers.xml"_s);
+    const QDomElement sections = layout.firstChildElement(u"Sections"_s);
+    ASSERT_FALSE(sections.isNull());
+    QStringList placed, sectionIds, required;
+    // Sections and fields only, as the card reads them; every flag is 0 or 1.
+    std::function<void(const QDomElement &)> walk = [&](const QDomElement &parent) {
+        for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            SCOPED_TRACE(e.attribute(u"Name"_s, e.attribute(u"ID"_s)).toStdString());
+            EXPECT_FALSE(e.attribute(u"Label"_s).trimmed().isEmpty());
+            for (const char *flag : {"Visible", "ReadOnly", "HistoryReadOnly", "Required"}) {
+                if (e.hasAttribute(QString::fromLatin1(flag))) {
+                    const QString value = e.attribute(QString::fromLatin1(flag));
+                    EXPECT_TRUE(value == u"0"_s || value == u"1"_s) << flag;
+                }
+            }
+            if (e.tagName() == u"Section"_s) {
+                sectionIds << e.attribute(u"ID"_s);
+                walk(e);
+                continue;
+            }
+            ASSERT_EQ(e.tagName(), u"Field"_s);
+            const QString name = e.attribute(u"Name"_s);
+            placed << name;
+            if (e.attribute(u"Required"_s) == u"1"_s)
+                required << name;
+            if (e.hasAttribute(u"Height"_s)) {
+                bool number = false;
+                EXPECT_GT(e.attribute(u"Height"_s).toInt(&number), 0);
+                EXPECT_TRUE(number);
+            }
+            ASSERT_TRUE(definitions.contains(name));
+            const QDomElement definition = definitions.value(name);
+            const bool noColumn = definition.hasAttribute(u"Origin"_s)
+                                  && definition.attribute(u"Origin"_s).isEmpty();
+            if (noColumn || definition.attribute(u"ReadOnly"_s) == u"1"_s) {
+                EXPECT_EQ(e.attribute(u"ReadOnly"_s), u"1"_s);
+            }
+            // Pictures and memos need more than one line.
+            const int kind = definition.attribute(u"ControlType"_s).toInt();
+            if (kind == 1 || kind == 4) {
+                EXPECT_GE(e.attribute(u"Height"_s).toInt(), kind == 4 ? 140 : 32);
+            }
+        }
+    };
+    walk(sections);
+
+    QStringList expected = definitions.keys();
+    expected.removeAll(u"ORDERNUM"_s);
+    std::sort(placed.begin(), placed.end());
+    EXPECT_EQ(placed, expected);
+    EXPECT_FALSE(sectionIds.contains(QString()));
+    EXPECT_EQ(QSet<QString>(sectionIds.begin(), sectionIds.end()).size(), sectionIds.size());
+    // The columns the database requires are marked, and what a dean's office cannot leave
+    // empty.
+    std::sort(required.begin(), required.end());
+    EXPECT_EQ(required,
+              (QStringList{u"BIRTHDATE"_s,
+                           u"COURSE"_s,
+                           u"DEPARTMENT"_s,
+                           u"EDUBASIS"_s,
+                           u"EDUFORM"_s,
+                           u"FIO"_s,
+                           u"LASTNAME"_s,
+                           u"SEX"_s,
+                           u"SPECIALITY"_s,
+                           u"STATUS"_s}));
 }
