@@ -13,6 +13,7 @@ set(layers
     "lxlib|lxlib|0"
     "platform/firebird|velmfb|1"
     "platform/script|velmscript|1"
+    "platform/rtf|velmrtf|1"
     "typelib|velmtypelib|1"
     "outside/velmlib|velmlib|2"
     "datamodule|velmdm|3"

@@ -1,0 +1,54 @@
+#include "join.h"
+
+#include "reader.h"
+#include "writer.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+
+namespace rtf {
+
+bool Join::join(const QList<QByteArray> &texts, QTextDocument *document)
+{
+    m_error.clear();
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    document->clear();
+    QTextCursor cursor(document);
+    Reader reader;
+    bool ok = true;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (texts[i].trimmed().isEmpty())
+            continue;
+        // each text begins a paragraph; the empty one that follows a closing table is taken
+        const QTextBlock last = document->lastBlock();
+        const bool reuse
+                = last.length() <= 1
+                  && (!last.previous().isValid() || QTextCursor(last.previous()).currentTable());
+        cursor.movePosition(QTextCursor::End);
+        if (!reuse)
+            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        if (!reader.insert(texts[i], cursor)) {
+            m_error = QStringLiteral("Текст %1 из %2: %3")
+                              .arg(i + 1)
+                              .arg(texts.size())
+                              .arg(reader.errorString());
+            ok = false;
+            break;
+        }
+    }
+    document->setUndoRedoEnabled(undo);
+    return ok;
+}
+
+QByteArray Join::joinToRtf(const QList<QByteArray> &texts)
+{
+    QTextDocument document;
+    if (!join(texts, &document))
+        return QByteArray();
+    return Writer().write(&document);
+}
+
+} // namespace rtf
