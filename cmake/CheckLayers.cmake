@@ -21,6 +21,7 @@ set(layers
     "common|velmplugin|5"
     "host|host|6"
     "plugins|plugins|6"
+    "outside/reports|velmreports|6"
     "connsetup|connsetup|6"
     "installation|installation|6"
     "updater|updater|6"
