@@ -22,6 +22,13 @@ bool Join::join(const QList<QByteArray> &texts, QTextDocument *document)
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (texts[i].trimmed().isEmpty())
             continue;
+        if (!Reader::isRtf(texts[i])) {
+            m_error = QStringLiteral("Текст %1 из %2: текст не в формате RTF")
+                              .arg(i + 1)
+                              .arg(texts.size());
+            ok = false;
+            break;
+        }
         // each text begins a paragraph; the empty one that follows a closing table is taken
         const QTextBlock last = document->lastBlock();
         const bool reuse

@@ -1,5 +1,7 @@
 #include "plaintext.h"
 
+#include "framecontent.h"
+
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -21,50 +23,42 @@ void frameLines(QTextFrame *frame, QStringList &lines);
 QString cellText(const QTextTableCell &cell)
 {
     QStringList parts;
-    for (auto it = cell.begin(); !it.atEnd(); ++it) {
-        if (QTextFrame *child = it.currentFrame()) {
+    for (const FrameContent::Item &item : FrameContent::of(cell.begin())) {
+        if (item.frame) {
             QStringList nested;
-            frameLines(child, nested);
+            frameLines(item.frame, nested);
             parts << nested.join(u' ');
         } else {
-            parts << blockText(it.currentBlock());
+            parts << blockText(item.block);
         }
     }
-    while (parts.size() > 1 && parts.last().isEmpty())
-        parts.removeLast();
     return parts.join(u' ');
+}
+
+void tableLines(QTextTable *table, QStringList &lines)
+{
+    for (int r = 0; r < table->rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < table->columns();) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            cells << (cell.row() == r ? cellText(cell) : QString());
+            c += std::max(1, cell.columnSpan());
+        }
+        lines << cells.join(u'\t');
+    }
 }
 
 void frameLines(QTextFrame *frame, QStringList &lines)
 {
-    bool afterTable = false;
-    for (auto it = frame->begin(); !it.atEnd(); ++it) {
-        if (QTextFrame *child = it.currentFrame()) {
-            if (auto *table = qobject_cast<QTextTable *>(child)) {
-                for (int r = 0; r < table->rows(); ++r) {
-                    QStringList cells;
-                    for (int c = 0; c < table->columns();) {
-                        const QTextTableCell cell = table->cellAt(r, c);
-                        cells << (cell.row() == r ? cellText(cell) : QString());
-                        c += std::max(1, cell.columnSpan());
-                    }
-                    lines << cells.join(u'\t');
-                }
-                afterTable = true;
-            } else {
-                frameLines(child, lines);
-            }
-            continue;
-        }
-        const QTextBlock block = it.currentBlock();
-        // the empty paragraph a document keeps after a table that closes it
-        if (afterTable && block.length() <= 1 && block == frame->lastCursorPosition().block()
-            && frame == frame->document()->rootFrame()) {
-            afterTable = false;
-            continue;
-        }
-        afterTable = false;
-        lines << blockText(block);
+    if (auto *table = qobject_cast<QTextTable *>(frame)) {
+        tableLines(table, lines);
+        return;
+    }
+    for (const FrameContent::Item &item : FrameContent::of(frame->begin())) {
+        if (item.frame)
+            frameLines(item.frame, lines);
+        else
+            lines << blockText(item.block);
     }
 }
 

@@ -1486,7 +1486,8 @@ void Parser::word(std::string_view name, bool hasParam, int param)
         int v = param;
         if (v < 0)
             v += 65536;
-        putChar(char16_t(std::clamp(v, 0, 0xFFFF)));
+        if (v >= 0 && v <= 0xFFFF)
+            putChar(char16_t(v));
         m_ucSkip = m_st.uc;
         return;
     }
@@ -1788,7 +1789,8 @@ int Parser::blockFormat(const ParaProps &props, bool list)
         // Qt draws the marker in the list's own indent, which the left indent already holds
         const int level = props.ls > 0 ? props.ilvl + 1 : props.pnLevel;
         left = std::max(0.0, left - level * m_doc->indentWidth());
-        indent = std::max(0.0, indent + 24);
+        if (indent < 0)
+            indent = std::max(0.0, indent + 24);
     }
     if (left != 0)
         f.setLeftMargin(left);
@@ -1936,8 +1938,16 @@ void Parser::emitTable(QTextCursor &c, const Table &t)
     // the column grid: every right edge of every row, unless there are too many of them
     struct Place
     {
-        const Cell *cell;
+        std::vector<const Cell *> cells; // a merged cell keeps what the cells it covers held
         int row, col, rows, cols, shade;
+    };
+    auto hasContent = [](const Cell *cell) {
+        if (!cell)
+            return false;
+        for (const Block &b : cell->blocks)
+            if (b.table || !b.runs.empty())
+                return true;
+        return false;
     };
     std::vector<int> edges;
     int left = MaxTwips;
@@ -1992,16 +2002,21 @@ void Parser::emitTable(QTextCursor &c, const Table &t)
                 continue;
             const Cell *cell = i < row.cells.size() ? &row.cells[i] : nullptr;
             if (def.hMerge && lastPlace >= 0 && places[size_t(lastPlace)].row == r) {
-                places[size_t(lastPlace)].cols = c1 - places[size_t(lastPlace)].col + 1;
+                Place &owner = places[size_t(lastPlace)];
+                owner.cols = c1 - owner.col + 1;
+                if (hasContent(cell))
+                    owner.cells.push_back(cell);
                 continue;
             }
-            if (def.vMerge && vOwner[size_t(c0)] >= 0) {
+            if (def.vMerge && vOwner[size_t(c0)] >= 0
+                && places[size_t(vOwner[size_t(c0)])].col == c0) {
                 Place &owner = places[size_t(vOwner[size_t(c0)])];
-                if (owner.col == c0)
-                    owner.rows = r - owner.row + 1;
+                owner.rows = r - owner.row + 1;
+                if (hasContent(cell))
+                    owner.cells.push_back(cell);
                 continue;
             }
-            places.push_back(Place{cell, r, c0, 1, c1 - c0 + 1, def.shade});
+            places.push_back(Place{{cell}, r, c0, 1, c1 - c0 + 1, def.shade});
             lastPlace = int(places.size()) - 1;
             for (int k = c0; k <= c1; ++k)
                 vOwner[size_t(k)] = def.vFirst ? lastPlace : -1;
@@ -2047,7 +2062,15 @@ void Parser::emitTable(QTextCursor &c, const Table &t)
         if (!free) {
             p.rows = p.cols = 1;
             if (used[size_t(p.row) * size_t(cols) + size_t(p.col)]) {
-                p.cell = nullptr;
+                // its place is taken: what it holds goes to the cell before it
+                for (Place *q = &p; q != places.data();) {
+                    --q;
+                    if (q->rows > 0) {
+                        q->cells.insert(q->cells.end(), p.cells.begin(), p.cells.end());
+                        break;
+                    }
+                }
+                p.cells.clear();
                 p.rows = 0;
                 continue;
             }
@@ -2067,11 +2090,11 @@ void Parser::emitTable(QTextCursor &c, const Table &t)
             cf.setBackground(*m_colors[size_t(p.shade)]);
             cell.setFormat(cf);
         }
-        if (!p.cell)
-            continue;
         c = cell.firstCursorPosition();
         m_fresh = true;
-        emitBlocks(c, p.cell->blocks);
+        for (const Cell *held : p.cells)
+            if (held)
+                emitBlocks(c, held->blocks);
     }
     c = table->lastCursorPosition();
     c.movePosition(QTextCursor::NextBlock);

@@ -1,6 +1,7 @@
 #include "writer.h"
 
 #include "codepage.h"
+#include "framecontent.h"
 #include "protection.h"
 
 #include <QBuffer>
@@ -441,15 +442,13 @@ void Emitter::image(const QTextImageFormat &f)
 
 void Emitter::frameContent(QTextFrame *frame, int depth, int width)
 {
-    for (auto it = frame->begin(); !it.atEnd(); ++it) {
-        if (QTextFrame *child = it.currentFrame()) {
-            if (auto *t = qobject_cast<QTextTable *>(child))
-                table(t, depth + 1, width);
-            else
-                frameContent(child, depth, width);
-        } else {
-            block(it.currentBlock(), depth, "\\par");
-        }
+    for (const FrameContent::Item &item : FrameContent::of(frame->begin())) {
+        if (!item.frame)
+            block(item.block, depth, "\\par");
+        else if (auto *t = qobject_cast<QTextTable *>(item.frame))
+            table(t, depth + 1, width);
+        else
+            frameContent(item.frame, depth, width);
     }
 }
 
@@ -544,24 +543,20 @@ void Emitter::table(QTextTable *t, int depth, int width)
                 continue;
             }
             // the cell's blocks and tables; the last block ends the cell
-            std::vector<std::pair<QTextBlock, QTextFrame *>> items;
-            for (auto it = s.cell.begin(); !it.atEnd(); ++it)
-                items.emplace_back(it.currentBlock(), it.currentFrame());
-            if (items.empty() || items.back().second) {
-                m_body.append("\\pard\\intbl");
-                if (depth > 1)
-                    kw("\\itap", depth);
-            }
+            const std::vector<FrameContent::Item> items = FrameContent::of(s.cell.begin());
             for (size_t i = 0; i < items.size(); ++i) {
-                if (QTextFrame *child = items[i].second) {
+                if (QTextFrame *child = items[i].frame) {
                     if (auto *nested = qobject_cast<QTextTable *>(child))
                         table(nested, depth + 1, std::max(600, s.width - 2 * gap));
                 } else {
                     const bool lastItem = i + 1 == items.size();
-                    block(items[i].first, depth, lastItem ? end : "\\par");
+                    block(items[i].block, depth, lastItem ? end : "\\par");
                 }
             }
-            if (items.empty() || items.back().second) {
+            if (items.empty() || items.back().frame) {
+                m_body.append("\\pard\\intbl");
+                if (depth > 1)
+                    kw("\\itap", depth);
                 m_body.append(end);
                 m_body.append("\r\n");
             }

@@ -96,11 +96,16 @@ private:
             if (!m_lists.contains(list))
                 m_lists.insert(list, int(m_lists.size()) + 1);
             const QTextListFormat lf = list->format();
-            p << QStringLiteral("list%1:%2:%3%4%5")
+            const bool numbered = lf.style() <= QTextListFormat::ListDecimal;
+            p << QStringLiteral("list%1:%2:%3%4")
                             .arg(m_lists.value(list))
                             .arg(lf.style())
                             .arg(lf.indent())
-                            .arg(lf.numberPrefix(), lf.style() < 0 ? QString() : lf.numberSuffix());
+                            .arg(numbered ? lf.numberPrefix() + "|"
+                                                    + (lf.hasProperty(QTextFormat::ListNumberSuffix)
+                                                               ? lf.numberSuffix()
+                                                               : QStringLiteral("."))
+                                          : QString());
         }
         m_out += indent + "P(" + p.join(u' ') + ")";
         QString lastFormat;
