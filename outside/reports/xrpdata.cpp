@@ -208,6 +208,7 @@ void TXrpData::checkItems(const std::vector<TXrpItem> &items, QStringList bands)
             if (!item.group.isEmpty())
                 check(item.group);
             checkPlaces(item.caption, bands, item.line);
+            checkPlaces(item.sheet, bands, item.line);
             checkPlaces(item.groupText, bands + QStringList{item.source}, item.line);
             break;
         }

@@ -396,9 +396,7 @@ void TXrpLayout::layTable(const TXrpItem &item)
 
     // The sheet of the export.
     TXrpSheet sheet;
-    sheet.name = evaluate(item.caption);
-    if (sheet.name.isEmpty() && !m_context.isEmpty())
-        sheet.name = evaluate(item.groupText.isEmpty() ? QString() : item.groupText);
+    sheet.name = evaluate(item.sheet.isEmpty() ? item.caption : item.sheet);
     if (sheet.name.isEmpty())
         sheet.name = item.source;
     for (const Col &c : cols) {
@@ -498,13 +496,20 @@ void TXrpLayout::layTable(const TXrpItem &item)
             else
                 texts << QString();
         }
-        // The label goes into the first column that carries no total.
+        // The label goes into the first column that carries no total, past the narrow
+        // row numbers when there is one.
+        int labelColumn = -1;
+        for (int i = int(texts.size()) - 1; i >= 0; --i)
+            if (cols[i].total.isEmpty() && (cols[i].field >= 0 || labelColumn < 0))
+                labelColumn = i;
         for (int i = 0; i < texts.size(); ++i) {
-            if (cols[i].total.isEmpty()) {
-                texts[i] = label;
+            if (cols[i].total.isEmpty() && cols[i].field >= 0) {
+                labelColumn = i;
                 break;
             }
         }
+        if (labelColumn >= 0)
+            texts[labelColumn] = label;
         return texts;
     };
     auto placeTotals = [&](const QStringList &texts) {

@@ -386,7 +386,9 @@ private:
 
     void readTable(const QDomElement &e, TXrpItem &item, const QStringList &bands)
     {
-        attributes(e, {"source", "caption", "numbers", "group", "group-text", "repeat-header"});
+        attributes(
+                e,
+                {"source", "caption", "sheet", "numbers", "group", "group-text", "repeat-header"});
         item.kind = TXrpItem::Table;
         item.source = e.attribute(QStringLiteral("source")).toUpper();
         const TXrpSource *source = m_report.FindSource(item.source);
@@ -395,6 +397,8 @@ private:
         checkBound(e, *source, bands);
         item.caption = e.attribute(QStringLiteral("caption"));
         checkPlaces(e, item.caption, bands);
+        item.sheet = e.attribute(QStringLiteral("sheet"));
+        checkPlaces(e, item.sheet, bands);
         item.rowNumbers = flag(e, "numbers", false);
         item.group = e.attribute(QStringLiteral("group")).toUpper();
         item.groupText = e.attribute(QStringLiteral("group-text"),

@@ -72,6 +72,7 @@ struct TXrpItem
     QString source;
     // Table
     QString caption;
+    QString sheet; // the sheet's name in an export, with {FIELD} places
     QList<TXrpColumn> columns;
     bool rowNumbers = false;
     QString group;     // field whose change starts a group

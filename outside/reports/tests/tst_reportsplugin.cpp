@@ -1,0 +1,84 @@
+// The plug-in "Reports" as callers reach it: through the host's plug-in item, with the shipped
+// example reports in the options directory's reports/ folder.
+#include "pluginfixture.h"
+
+#include <lxlib/lxerror.h>
+#include <velmcom/comserver.h>
+#include <velmplugin/printreport.h>
+#include <velmtypelib/ivelmpluginitem.h>
+#include <velmtypelib/ivelmplugins.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReportsPluginTest : public RegisterFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(RegisterFixture::SetUp());
+        const QDir source(QStringLiteral(VELMOR_SOURCE_DIR "/installation/options/reports"));
+        QDir(m_options.path()).mkpath("reports");
+        for (const QString &name : source.entryList({"*.xrp"}, QDir::Files))
+            ASSERT_TRUE(QFile::copy(source.filePath(name), m_options.filePath("reports/" + name)));
+        RegisterServer(VELMOR_REPORTS_PLUGIN);
+        ASSERT_NO_FATAL_FAILURE(start());
+    }
+
+    IVelmPluginItem *item() { return m_application.Plugins()->Item("Reports"); }
+    // The PDF the plug-in writes where no preview can be shown.
+    QString written(const QString &report) const
+    {
+        return QDir(m_application.TempDir()).filePath(report + ".pdf");
+    }
+    QString messageOf(const QString &file, const TReportInputs &inputs)
+    {
+        try {
+            PrintReport(file, inputs, &m_application);
+        } catch (const LxError &error) {
+            return error.message();
+        }
+        return "(no error)";
+    }
+};
+
+TEST_F(ReportsPluginTest, TheExamplesRunThroughThePluginItemAndDisconnect)
+{
+    // The register's current row is the selection by default: 101 Андреев.
+    PrintReport("Список выделенных студентов.xrp", {}, &m_application);
+    EXPECT_FALSE(item()->Connect());
+    EXPECT_GT(QFileInfo(written("Список выделенных студентов")).size(), 1000);
+    EXPECT_FALSE(m_log.Lines("Report written to").isEmpty());
+
+    PrintReport("Списки групп.xrp", {{"STUDENTIDS", "101, 102, 103"}}, &m_application);
+    EXPECT_GT(QFileInfo(written("Списки групп")).size(), 1000);
+    EXPECT_FALSE(item()->Connect());
+}
+
+TEST_F(ReportsPluginTest, FailuresReachTheCallerAsLxErrorAndThePluginIsDisconnected)
+{
+    const struct
+    {
+        QString file;
+        TReportInputs inputs;
+        const char *message;
+    } cases[] = {
+            {"Нет такого отчёта.xrp", {}, "не найден"},
+            {"../Список выделенных студентов.xrp", {}, "из папки отчётов"},
+            {"Списки групп.xrp", {{"STUDENTIDS", "5) or (1=1"}}, "STUDENTIDS"},
+            {"Списки групп.xrp", {{"GROUPID", "1"}}, "GROUPID"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QString message = messageOf(c.file, c.inputs);
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << message.toStdString();
+        EXPECT_FALSE(item()->Connect());
+    }
+}
+
+} // namespace
