@@ -1955,8 +1955,11 @@ void Parser::emitTable(QTextCursor &c, const Table &t)
     size_t maxCells = 0;
     for (size_t r = 0; r < t.rows.size(); ++r) {
         const Row &row = t.rows[r];
-        const size_t n
-                = std::min<size_t>(MaxColumns, std::max(row.cells.size(), row.def.cells.size()));
+        // an empty cell past the row's edges (some writers end a row with one) is no cell
+        size_t used = row.cells.size();
+        while (used > row.def.cells.size() && !hasContent(&row.cells[used - 1]))
+            --used;
+        const size_t n = std::min<size_t>(MaxColumns, std::max(used, row.def.cells.size()));
         maxCells = std::max(maxCells, n);
         int prev = row.def.left;
         left = std::min(left, prev);

@@ -54,7 +54,8 @@ private:
             p << "sub";
         if (f.fontCapitalization() != QFont::MixedCase)
             p << "cap" + QString::number(int(f.fontCapitalization()));
-        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush
+            && !(m_opt.lenient && f.foreground().color() == Qt::black))
             p << "fg" + f.foreground().color().name();
         if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
             p << "bg" + f.background().color().name();
@@ -90,7 +91,7 @@ private:
             p << QStringLiteral("tab%1:%2").arg(int(t.type)).arg(num(t.position));
         if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             p << "pagebreak";
-        if (f.headingLevel())
+        if (f.headingLevel() && !m_opt.lenient)
             p << "h" + QString::number(f.headingLevel());
         if (QTextList *list = b.textList()) {
             if (!m_lists.contains(list))
@@ -144,7 +145,8 @@ private:
         bool fixed = true;
         for (const QTextLength &l : tf.columnWidthConstraints()) {
             fixed = fixed && l.type() == QTextLength::FixedLength;
-            widths << num(l.rawValue());
+            widths << (m_opt.lenient ? QString::number(std::round(l.rawValue()))
+                                     : num(l.rawValue()));
         }
         m_out += indent
                  + QStringLiteral("TABLE %1x%2%3%4\n")

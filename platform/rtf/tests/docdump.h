@@ -11,6 +11,8 @@ struct DumpOptions
 {
     bool protection = true;
     bool widths = true;
+    // what LibreOffice changes on the way: widths by a twip, automatic colour to black, headings
+    bool lenient = false;
 };
 
 QString dumpDocument(const QTextDocument *document, DumpOptions options = {});
