@@ -150,6 +150,8 @@ void TBaseField::setControl(QWidget *control)
     QWidget *parent = m_tree.data();
     if (m_field.GetIsHistory()) {
         auto *frame = new QWidget(parent);
+        frame->setAutoFillBackground(true);
+        frame->setBackgroundRole(QPalette::Base);
         auto *layout = new QHBoxLayout(frame);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);

@@ -60,7 +60,7 @@ QTreeView *TFProps::VST() const
 
 int TFProps::DefaultCaptionWidth() const
 {
-    return TPropertyEditLink::Scaled(150, m_vst->fontMetrics());
+    return TPropertyEditLink::ScaledWidth(150, m_vst->fontMetrics());
 }
 
 std::unique_ptr<TPropsNode> TFProps::makeNode(const TLayoutElement &element,

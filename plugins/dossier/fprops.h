@@ -29,7 +29,8 @@ public:
     TPropsTree *Tree() const { return m_vst; }
     TPropsModel *Model() const { return m_model; }
 
-    // Builds the rows once from the layout, the editors from the card's repository.
+    // Builds the rows once from the layout, the editors from the card's repository (which
+    // must outlive the tree: the editors keep its definitions).
     void Build(const TDossierLayout &layout, const TLxFields &fields);
     bool Built() const { return m_built; }
 

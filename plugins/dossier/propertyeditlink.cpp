@@ -2,6 +2,7 @@
 
 #include "basefield.h"
 #include "inplimagefield.h"
+#include "inplmemofield.h"
 #include "propsmodel.h"
 
 #include <QAbstractItemView>
@@ -24,6 +25,14 @@ int TPropertyEditLink::Scaled(int pixels, const QFontMetrics &metrics)
     return qRound(pixels * qMax(1.0, metrics.height() / 13.0));
 }
 
+int TPropertyEditLink::ScaledWidth(int pixels, const QFontMetrics &metrics)
+{
+    // A caption of the card is about 122 pixels wide in the 8-point font the sizes were
+    // chosen for.
+    const int caption = metrics.horizontalAdvance(QStringLiteral("Фамилия, имя, отчество"));
+    return qRound(pixels * qMax(1.0, caption / 122.0));
+}
+
 int TPropertyEditLink::RowHeight(const TPropsNode &node, const QFontMetrics &metrics)
 {
     int height = qMax(Scaled(node.height, metrics), metrics.height() + 4);
@@ -31,6 +40,8 @@ int TPropertyEditLink::RowHeight(const TPropsNode &node, const QFontMetrics &met
         return height;
     if (dynamic_cast<TInplImageField *>(node.editor.get()))
         height = qMax(height, TInplImageField::PictureSize().height() + 2);
+    else if (dynamic_cast<TInplMemoField *>(node.editor.get()))
+        return height; // a memo scrolls; its row is as high as the layout says
     else if (QWidget *control = node.editor->Control())
         height = qMax(height, control->sizeHint().height() + 1);
     return height;

@@ -22,8 +22,10 @@ public:
     // The height of a row: the layout's height (given for an 8-point font of 13 pixels'
     // line height) scaled to the font, and never less than the editor's control needs.
     static int RowHeight(const TPropsNode &node, const QFontMetrics &metrics);
-    // A width given for that font, at the current font.
+    // A height given for that font, at the current font.
     static int Scaled(int pixels, const QFontMetrics &metrics);
+    // A width given for that font, at the current font (by the width of its Cyrillic text).
+    static int ScaledWidth(int pixels, const QFontMetrics &metrics);
 
     QWidget *createEditor(QWidget *parent,
                           const QStyleOptionViewItem &option,
