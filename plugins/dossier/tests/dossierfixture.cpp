@@ -3,6 +3,8 @@
 #include "fmstudentlist.h"
 #include "studentgrid.h"
 
+#include <velmdm/tdm.h>
+#include <velmdm/tdmtesthooks.h>
 #include <velmfb/dataset.h>
 #include <velmfb/query.h>
 #include <velmfb/transaction.h>
@@ -26,6 +28,8 @@ void DossierFixture::TearDown()
 void DossierFixture::start()
 {
     ASSERT_NO_FATAL_FAILURE(RegisterFixture::start());
+    // The installation's rights file is not in the test's options: SYSDBA holds every right.
+    TDMTestHooks::SetRightsLoaded(*DM, true);
     m_card = std::make_unique<TDossier>(&m_application);
     const auto answer = [this](const QString &text) {
         Questions << text;

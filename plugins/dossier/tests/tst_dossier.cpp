@@ -1,6 +1,7 @@
 #include "dossierfixture.h"
 
 #include "fmstudentlist.h"
+#include "studentgrid.h"
 
 #include <lxlib/lxerror.h>
 #include <velmdm/tdm.h>
@@ -184,9 +185,11 @@ TEST_F(DossierTest, AMultipleSaveIsOneChangeForTheSelectedWithParentAndChildJour
 TEST_F(DossierTest, AMultipleEditUpdatesMoreStudentsThanOneInListTakes)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    sql("execute block as declare i integer = 0; begin while (i < 3000) do begin "
+    sql("set term ^ ;\n"
+        "execute block as declare i integer = 0; begin while (i < 3000) do begin "
         "insert into STUDENTS (STUDENTID, FIO, GROUPNUM, OWNER) values (1000 + :i, 'Я' || :i, "
-        "'21', 'SYSDBA'); i = i + 1; end end");
+        "'21', 'SYSDBA'); i = i + 1; end end^\n"
+        "set term ; ^");
     m_window->Refresh();
     m_window->SelectAll();
     m_card->Show();
@@ -225,7 +228,7 @@ TEST_F(DossierTest, DecliningAQuestionOfTheSaveWritesNothing)
         if (c.multiple)
             mark({0, 1});
         m_card->Show();
-        m_card->SetValue(c.column, QStringLiteral(c.column) == "OWNER" ? "IVANOV" : "99");
+        m_card->SetValue(c.column, QString::fromLatin1(c.column) == "OWNER" ? "IVANOV" : "99");
         EXPECT_FALSE(m_card->Save());
         EXPECT_EQ(Questions.last(), c.question);
         EXPECT_EQ(journalRows(), before);
