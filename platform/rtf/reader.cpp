@@ -49,6 +49,7 @@ enum class Dest : uint8_t {
     Pict,
     Pn,
     NestTableProps,
+    StyleSheet,
 };
 
 struct CharProps
@@ -184,6 +185,8 @@ enum Kw : uint16_t {
     kwDeff,
     // destinations
     kwFonttbl,
+    kwStylesheet,
+    kwS,
     kwColortbl,
     kwSkipDest,
     kwListtable,
@@ -322,22 +325,81 @@ const std::unordered_map<std::string_view, KwEntry> &keywords()
         add("deff", kwDeff);
         add("fonttbl", kwFonttbl);
         add("colortbl", kwColortbl);
-        for (auto name :
-             {"stylesheet",    "info",         "header",       "headerl",      "headerr",
-              "headerf",       "footer",       "footerl",      "footerr",      "footerf",
-              "footnote",      "annotation",   "xe",           "tc",           "txe",
-              "pntext",        "listtext",     "nonshppict",   "nonesttables", "fldinst",
-              "revtbl",        "rsidtbl",      "generator",    "themedata",    "colorschememapping",
-              "latentstyles",  "datastore",    "xmlnstbl",     "listpicture",  "docvar",
-              "bkmkstart",     "bkmkend",      "pgdsctbl",     "template",     "filetbl",
-              "private",       "atnid",        "atnauthor",    "atrfstart",    "atrfend",
-              "falt",          "panose",       "levelnumbers", "shp",          "userprops",
-              "mmathPr",       "ftnsep",       "ftnsepc",      "aftnsep",      "aftnsepc",
-              "pnseclvl",      "pntxta",       "pntxtb",       "objdata",      "listoverridetable_",
-              "wgrffmtfilter", "passwordhash", "protusertbl",  "fchars",       "lchars",
-              "author",        "operator",     "title",        "subject",      "keywords",
-              "comment",       "doccomm",      "company",      "category",     "manager",
-              "hlinkbase",     "rxe",          "background",   "pgptbl"})
+        add("stylesheet", kwStylesheet);
+        add("s", kwS);
+        for (auto name : {"info",
+                          "header",
+                          "headerl",
+                          "headerr",
+                          "headerf",
+                          "footer",
+                          "footerl",
+                          "footerr",
+                          "footerf",
+                          "footnote",
+                          "annotation",
+                          "xe",
+                          "tc",
+                          "txe",
+                          "pntext",
+                          "listtext",
+                          "nonshppict",
+                          "nonesttables",
+                          "fldinst",
+                          "revtbl",
+                          "rsidtbl",
+                          "generator",
+                          "themedata",
+                          "colorschememapping",
+                          "latentstyles",
+                          "datastore",
+                          "xmlnstbl",
+                          "listpicture",
+                          "docvar",
+                          "bkmkstart",
+                          "bkmkend",
+                          "pgdsctbl",
+                          "template",
+                          "filetbl",
+                          "private",
+                          "atnid",
+                          "atnauthor",
+                          "atrfstart",
+                          "atrfend",
+                          "falt",
+                          "panose",
+                          "levelnumbers",
+                          "shp",
+                          "userprops",
+                          "mmathPr",
+                          "ftnsep",
+                          "ftnsepc",
+                          "aftnsep",
+                          "aftnsepc",
+                          "pnseclvl",
+                          "pntxta",
+                          "pntxtb",
+                          "objdata",
+                          "listoverridetable_",
+                          "wgrffmtfilter",
+                          "passwordhash",
+                          "protusertbl",
+                          "fchars",
+                          "lchars",
+                          "author",
+                          "operator",
+                          "title",
+                          "subject",
+                          "keywords",
+                          "comment",
+                          "doccomm",
+                          "company",
+                          "category",
+                          "manager",
+                          "hlinkbase",
+                          "rxe",
+                          "background",
+                          "pgptbl"})
             add(name, kwSkipDest);
         add("listtable", kwListtable);
         add("list", kwList);
@@ -590,6 +652,13 @@ private:
     int m_curListId = 0;
     LevelDef m_curLevel;
     QHash<int, int> m_overrides; // \ls -> \listid
+    struct Style
+    {
+        CharProps chr;
+        ParaProps para;
+    };
+    QHash<int, Style> m_styles;
+    int m_styleNum = -1;
     int m_curLs = 0;
     int m_pnParent = -1;
 
@@ -678,6 +747,8 @@ void Parser::pushGroup()
         m_saved.push_back(m_st);
         return;
     }
+    if (m_st.dest == Dest::StyleSheet && m_st.owner)
+        m_styleNum = 0; // a style without \s is the normal one
     if (int(m_saved.size()) >= Reader::MaxDepth) {
         warnOnce(m_warnDepth,
                  QStringLiteral("группы глубже %1 уровней пропущены").arg(Reader::MaxDepth));
@@ -726,6 +797,11 @@ void Parser::popGroup()
         default:
             break;
         }
+    } else if (m_st.dest == Dest::StyleSheet && m_styleNum >= 0) {
+        // the end of a style: what its keywords set is the style
+        if (m_styles.size() < 4096)
+            m_styles.insert(m_styleNum, Style{m_st.chr, m_st.para});
+        m_styleNum = -1;
     }
     const bool charsChange = !(m_st.chr == m_saved.back().chr);
     if (charsChange && m_st.dest == Dest::Text)
@@ -1160,6 +1236,31 @@ void Parser::word(std::string_view name, bool hasParam, int param)
         return;
     case kwColortbl:
         setDest(Dest::ColorTable);
+        return;
+    case kwStylesheet:
+        setDest(Dest::StyleSheet);
+        return;
+    case kwS:
+        if (m_st.dest == Dest::StyleSheet) {
+            m_styleNum = param;
+        } else if (m_st.dest == Dest::Text) {
+            // a paragraph style gives the paragraph and its text the style's formatting
+            auto style = m_styles.constFind(param);
+            if (style == m_styles.cend())
+                return;
+            ParaProps p = style->para;
+            p.inTable = para.inTable;
+            p.itap = para.itap;
+            if (!p.ls && !p.pnKind) {
+                p.ls = para.ls;
+                p.ilvl = para.ilvl;
+                p.pnKind = para.pnKind;
+                p.pnStyle = para.pnStyle;
+                p.pnLevel = para.pnLevel;
+            }
+            para = p;
+            chr = style->chr;
+        }
         return;
     case kwListtable:
         setDest(Dest::ListTable);

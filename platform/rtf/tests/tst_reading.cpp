@@ -142,6 +142,22 @@ TEST(Reading, FieldsGiveTheirResultAndUnknownDestinationsAreSkipped)
     EXPECT_EQ(textOf(rtf), "see the link herekept\n");
 }
 
+TEST(Reading, AParagraphStyleGivesItsFormatting)
+{
+    const QByteArray rtf
+            = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}{\\f1 Arial;}}"
+              "{\\stylesheet{\\ql\\fs24 Normal;}{\\s1\\qc\\sb240\\b\\f1\\fs32 heading 1;}"
+              "{\\*\\cs10\\additive Default Paragraph Font;}}"
+              "\\pard\\plain\\s1 Title\\par\\pard\\plain\\s0 body \\s1 still body\\par"
+              "\\pard\\plain\\s7 no such style\\par}";
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Reader().read(rtf, &doc));
+    EXPECT_EQ(dumpDocument(&doc).toStdString(),
+              "P(centre tm16) {Arial,16,b}[Title]\n"
+              "P(centre tm16) {Times,12}[body ] {Arial,16,b}[still body]\n"
+              "P() {Times,12}[no such style]\n");
+}
+
 TEST(Reading, PlainPageBreakAndHighlight)
 {
     const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}{\\f1 "
