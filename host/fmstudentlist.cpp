@@ -22,6 +22,7 @@
 #include <velmfb/database.h>
 #include <velmfb/dataset.h>
 #include <velmlib/fieldutils.h>
+#include <velmlib/gridexport.h>
 #include <velmlib/gridutils.h>
 #include <velmlib/velmutils.h>
 
@@ -963,6 +964,11 @@ QList<TfmStudentList::OwnAction> TfmStudentList::ownActions()
              QKeySequence(Qt::CTRL | Qt::Key_C),
              [this] { CopyToClipboard(); },
              notEmpty},
+            {"actStudentListExport",
+             "Экспорт...",
+             {},
+             [this] { ExportGridAs(m_grid, LxTr("Список студентов"), this); },
+             notEmpty},
             {"actStudentListInvertSelection",
              "Инвертировать выделение",
              QKeySequence(Qt::CTRL | Qt::Key_I),
@@ -1093,6 +1099,7 @@ void TfmStudentList::buildPopupMenu()
     add(QStringLiteral("actMarkBookView"));
     m_popupMenu->addSeparator();
     add(QStringLiteral("actStudentListEditCopy"));
+    add(QStringLiteral("actStudentListExport"));
     m_popupMenu->addSeparator();
     add(QStringLiteral("actStudentListApplyFilter"), QStringLiteral("Применить фильтр"));
     add(QStringLiteral("actStudentListAddFieldCondition"),

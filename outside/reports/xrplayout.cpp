@@ -496,20 +496,19 @@ void TXrpLayout::layTable(const TXrpItem &item)
             else
                 texts << QString();
         }
-        // The label goes into the first column that carries no total, past the narrow
-        // row numbers when there is one.
+        // The label goes into the first data column before the totals; when there is none
+        // it leads the first total ("Итого: 80").
+        int firstTotal = 0;
+        while (firstTotal < cols.size() && cols[firstTotal].total.isEmpty())
+            ++firstTotal;
         int labelColumn = -1;
-        for (int i = int(texts.size()) - 1; i >= 0; --i)
-            if (cols[i].total.isEmpty() && (cols[i].field >= 0 || labelColumn < 0))
+        for (int i = 0; i < firstTotal && labelColumn < 0; ++i)
+            if (cols[i].field >= 0)
                 labelColumn = i;
-        for (int i = 0; i < texts.size(); ++i) {
-            if (cols[i].total.isEmpty() && cols[i].field >= 0) {
-                labelColumn = i;
-                break;
-            }
-        }
         if (labelColumn >= 0)
             texts[labelColumn] = label;
+        else if (firstTotal < texts.size())
+            texts[firstTotal] = label + QStringLiteral(": ") + texts[firstTotal];
         return texts;
     };
     auto placeTotals = [&](const QStringList &texts) {

@@ -290,6 +290,13 @@ void TXlsxExport::Commit()
     const lxw_error error = xlsx().workbook_close(m_workbook);
     m_workbook = nullptr;
     check(error, "close");
+    // The temporary file was made for the owner only; the result gets the old file's
+    // permissions, or those of a new file.
+    const QFileDevice::Permissions permissions
+            = QFile::exists(m_fileName) ? QFile::permissions(m_fileName)
+                                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                  | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(m_tempName, permissions);
     const QByteArray from = QFile::encodeName(m_tempName);
     const QByteArray to = QFile::encodeName(m_fileName);
     if (std::rename(from.constData(), to.constData()) != 0)

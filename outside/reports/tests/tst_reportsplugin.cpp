@@ -1,9 +1,12 @@
 // The plug-in "Reports" as callers reach it: through the host's plug-in item, with the shipped
 // example reports in the options directory's reports/ folder.
+#include "fmstudentlist.h"
 #include "pluginfixture.h"
+#include "studentgrid.h"
 
 #include <lxlib/lxerror.h>
 #include <velmcom/comserver.h>
+#include <velmlib/gridexport.h>
 #include <velmplugin/printreport.h>
 #include <velmtypelib/ivelmpluginitem.h>
 #include <velmtypelib/ivelmplugins.h>
@@ -11,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +84,36 @@ TEST_F(ReportsPluginTest, FailuresReachTheCallerAsLxErrorAndThePluginIsDisconnec
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << message.toStdString();
         EXPECT_FALSE(item()->Connect());
     }
+}
+
+TEST_F(ReportsPluginTest, TheRegisterExportsItsGridFromFileAndPopUpMenus)
+{
+    ASSERT_NE(m_window, nullptr);
+    QAction *fileMenu = nullptr;
+    for (QAction *menu : m_window->menuBar()->actions())
+        if (menu->text().remove(u'&') == "Файл")
+            fileMenu = menu;
+    ASSERT_NE(fileMenu, nullptr);
+    QStringList captions;
+    for (QAction *item : fileMenu->menu()->actions())
+        captions << item->text().remove(u'&');
+    EXPECT_TRUE(captions.contains("Экспорт...")) << captions.join(", ").toStdString();
+    auto *popup = m_window->findChild<QMenu *>("PopupMenu1");
+    ASSERT_NE(popup, nullptr);
+    QStringList popupCaptions;
+    for (QAction *item : popup->actions())
+        popupCaptions << item->text().remove(u'&');
+    EXPECT_TRUE(popupCaptions.contains("Экспорт...")) << popupCaptions.join(", ").toStdString();
+
+    const QString file = QDir(m_application.TempDir()).filePath("register.csv");
+    ASSERT_TRUE(ExportGrid(m_window->Grid(), file, m_window));
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QStringList lines
+            = QString::fromUtf8(in.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6); // captions and the five students
+    EXPECT_TRUE(lines[1].contains("Андреев")) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines[5].contains("Дмитриев"));
 }
 
 } // namespace
