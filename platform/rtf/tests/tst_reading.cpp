@@ -266,3 +266,60 @@ TEST(Files, AFailedSaveLeavesTheOldFile)
 }
 
 } // namespace
+
+namespace {
+
+struct EditCase
+{
+    const char *name;
+    int from, to;
+    bool allowed;
+};
+
+class ProtectionRules : public ::testing::TestWithParam<EditCase>
+{};
+
+// "free [PROT] free" then a protected paragraph, a free one and two protected paragraphs:
+//  0    5    10   15      positions; [5, 9) "PROT" is protected
+TEST_P(ProtectionRules, AnEditIsAllowedOnlyWhenNoProtectedCharacterChanges)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat prot;
+    rtf::Protection::setProtected(prot, true);
+    c.insertText("free ");                    // 0..4
+    c.insertText("PROT", prot);               // 5..8
+    c.insertText(" free", QTextCharFormat()); // 9..13, paragraph end 14
+    c.insertBlock();
+    c.insertText("WHOLE", prot); // 15..19, end 20
+    c.insertBlock();
+    c.insertText("x", QTextCharFormat()); // 21, end 22
+    c.insertBlock();
+    c.insertText("AB", prot); // 23..24, end 25
+    c.insertBlock();
+    c.insertText("CD", prot); // 26..27
+    const EditCase &e = GetParam();
+    EXPECT_EQ(rtf::Protection::canReplace(&doc, e.from, e.to), e.allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Edits,
+        ProtectionRules,
+        ::testing::Values(EditCase{"TypeInFreeText", 2, 2, true},
+                          EditCase{"TypeBeforeAProtectedRun", 5, 5, true},
+                          EditCase{"TypeAfterAProtectedRun", 9, 9, true},
+                          EditCase{"TypeInsideAProtectedRun", 7, 7, false},
+                          EditCase{"DeleteTheLastFreeCharacterBefore", 4, 5, true},
+                          EditCase{"DeleteTheFirstProtectedCharacter", 5, 6, false},
+                          EditCase{"ReplaceASelectionOverlapping", 3, 6, false},
+                          EditCase{"JoinAFreeParagraphToAProtectedOne", 14, 15, true},
+                          EditCase{"SplitInsideAProtectedParagraph", 17, 17, false},
+                          EditCase{"NewParagraphAfterAProtectedOne", 20, 20, true},
+                          EditCase{"JoinTwoProtectedParagraphs", 25, 26, false},
+                          EditCase{"InsertBetweenTwoProtectedParagraphs", 25, 25, false},
+                          EditCase{"InsertAtTheStartOfTheSecond", 26, 26, false},
+                          EditCase{"DeleteAFreeParagraphBetweenProtected", 21, 22, true},
+                          EditCase{"EverythingAtOnce", 0, 27, false}),
+        [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
