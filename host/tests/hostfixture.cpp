@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
+#include <QCryptographicHash>
 
 #include <gtest/gtest.h>
 
@@ -49,15 +51,59 @@ QString TestRegistry::Get(const QString &name) const
     return Registry().Value(rgVelmKey(), name);
 }
 
-SchemaDatabase::SchemaDatabase()
+namespace {
+
+// The installation's schema is built once and kept in the build folder under the checksum of
+// its scripts; every test (each runs in a process of its own) gets a copy.
+QString schemaTemplate()
 {
-    // Recorded as the installation records them, so the program's start accepts the database.
-    const QDir scripts(QStringLiteral(VELMOR_SOURCE_DIR "/installation/sql"));
-    SchemaScripts::createTable(database());
-    for (const QString &file :
-         scripts.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-        SchemaScripts::apply(database(), scripts.filePath(file));
+    static const QString path = [] {
+        const QDir scripts(QStringLiteral(VELMOR_SOURCE_DIR "/installation/sql"));
+        const QStringList files = scripts.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        for (const QString &file : files) {
+            QFile script(scripts.filePath(file));
+            if (script.open(QIODevice::ReadOnly)) {
+                hash.addData(file.toUtf8());
+                hash.addData(script.readAll());
+            }
+        }
+        const QDir cache(QStringLiteral(VELMOR_BIN_DIR "/../test-schema"));
+        cache.mkpath(QStringLiteral("."));
+        const QString target = cache.filePath(QString::fromLatin1(hash.result().toHex().left(16))
+                                              + QStringLiteral(".fdb"));
+        if (QFile::exists(target))
+            return target;
+        // Made under a name of its own and renamed, so a test running beside never copies a
+        // half-made file.
+        const QString made = cache.filePath(QStringLiteral("making-%1.fdb").arg(QCoreApplication::applicationPid()));
+        QFile::remove(made);
+        fb::Database database;
+        fb::ConnectParams params;
+        params.databaseName = made;
+        params.userName = QStringLiteral("SYSDBA");
+        params.password = QStringLiteral("masterkey");
+        database.setParams(params);
+        database.create();
+        // Recorded as the installation records them, so the program's start accepts the
+        // database.
+        SchemaScripts::createTable(database);
+        for (const QString &file : files)
+            SchemaScripts::apply(database, scripts.filePath(file));
+        database.disconnect();
+        if (!QFile::exists(target))
+            QFile::rename(made, target);
+        QFile::remove(made);
+        return target;
+    }();
+    return path;
 }
+
+} // namespace
+
+SchemaDatabase::SchemaDatabase()
+    : fb::TestDatabase(fb::TestDatabase::CopyOf, schemaTemplate())
+{}
 
 QString WriteRecordingProgram(const QString &dir, const QString &name)
 {

@@ -21,6 +21,10 @@ class TestDatabase
 {
 public:
     explicit TestDatabase(const QString &fileName = QStringLiteral("test.fdb"));
+    // A copy of a database file that nobody is connected to (a template made once per test
+    // program), connected as SYSDBA: much faster than building a schema again.
+    enum CopyTag { CopyOf };
+    TestDatabase(CopyTag, const QString &source, const QString &fileName = QStringLiteral("test.fdb"));
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
