@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -163,19 +164,37 @@ TfmHistory::TfmHistory(TDossierHistory &history, QWidget *parent)
     band->setFixedHeight(std::max(scaled(ClassicButtonBand, scale), band->sizeHint().height()));
     layout->addWidget(band);
 
-    // Columns: the repository's width in characters, else what the header needs.
-    const int charWidth = m_grid->fontMetrics().averageCharWidth();
+    // Columns as wide as their caption, their values (a date may read "при поступлении")
+    // and the repository's width in characters need, within reason; the window grows with
+    // them up to two thirds of the screen, beyond that the grid scrolls.
+    const QFontMetrics metrics = m_grid->fontMetrics();
+    const int charWidth = metrics.averageCharWidth();
     const auto &columns = history.Columns();
+    int columnsWidth = 0;
     for (int c = 0; c < columns.size(); ++c) {
+        const TDossierHistory::Column &column = columns.at(c);
         const int header
-                = m_grid->horizontalHeader()->fontMetrics().horizontalAdvance(columns.at(c).caption)
-                  + 12;
-        const int byWidth = columns.at(c).width > 0 ? columns.at(c).width * charWidth + 8 : 0;
-        m_grid->setColumnWidth(c, std::max({header, byWidth, 6 * charWidth}));
+                = m_grid->horizontalHeader()->fontMetrics().horizontalAdvance(column.caption) + 16;
+        const int byWidth = column.width > 0 ? column.width * charWidth + 8 : 0;
+        int content = 0;
+        for (int row = 0; row < history.RowCount(); ++row)
+            content = std::max(content, metrics.horizontalAdvance(history.DisplayText(row, c)));
+        content = std::min(content + 16, 40 * charWidth);
+        int width = std::max({header, byWidth, content, 6 * charWidth});
+        if (column.kind == TDossierHistory::ColumnKind::Date)
+            width = std::max(width,
+                             metrics.horizontalAdvance(TDossierHistory::AdmissionText()) + 16);
+        m_grid->setColumnWidth(c, width);
+        columnsWidth += width;
     }
     loadSettings();
 
-    const int width = std::max({scaled(ClassicWidth, scale), minimumSizeHint().width()});
+    const QScreen *screen = QApplication::primaryScreen();
+    const int widest = screen ? screen->availableGeometry().width() * 2 / 3 : 0;
+    const int wanted = columnsWidth + 2 * frame->frameWidth() + 4
+                       + m_grid->verticalScrollBar()->sizeHint().width();
+    const int width = std::max(
+            {scaled(ClassicWidth, scale), std::min(wanted, widest), minimumSizeHint().width()});
     const int height = std::max(scaled(ClassicHeight, scale), minimumSizeHint().height());
     resize(width, height);
 

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -125,6 +126,25 @@ TEST_F(HistoryWindowTest, InsertAppendsARowAndSaveClosesTheWindow)
     EXPECT_FALSE(m_window->isVisible());
     EXPECT_EQ(m_window->result(), QDialog::Accepted);
     EXPECT_TRUE(m_card->HistoryChanged());
+    EXPECT_EQ(fb::Query::scalar(m_card->Tran(),
+                                "select GROUPNUM from HS_GROUPNUM "
+                                "where STUDENTID = 101 and BEGINDATE = '2024-09-01'")
+                      .toString(),
+              "31");
+}
+
+TEST_F(HistoryWindowTest, SaveTakesTheValueStillInTheOpenEditor)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    QAbstractItemModel *model = m_window->Grid()->model();
+    m_window->AppendRow(); // opens the editor of the new row's date
+    ASSERT_TRUE(model->setData(cell(2, 1), "31"));
+    auto *editor = m_window->Grid()->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("01.09.2024");
+    m_window->SaveAction()->trigger(); // Ctrl+Enter while typing
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join("\n").toStdString();
+    EXPECT_EQ(m_window->result(), QDialog::Accepted);
     EXPECT_EQ(fb::Query::scalar(m_card->Tran(),
                                 "select GROUPNUM from HS_GROUPNUM "
                                 "where STUDENTID = 101 and BEGINDATE = '2024-09-01'")
