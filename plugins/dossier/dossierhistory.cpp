@@ -381,6 +381,8 @@ void TDossierHistory::loadLookup(Column &column, const TLxField &definition)
         }
     } catch (const LxError &e) {
         // The column then shows the stored keys; the grid stays usable.
+        m_problems << FormatText(LxTr("Список значений поля %s не прочитан: %s"),
+                                 {definition.GetName(), e.message()});
         Log(QStringLiteral("History %1: the lookup of %2 failed: %3")
                     .arg(FieldName(), definition.GetName(), e.message()),
             elError);

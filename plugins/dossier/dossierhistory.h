@@ -93,6 +93,9 @@ public:
     fb::DataSet *MultiHist() const { return m_multiHist.get(); }
 
     const QList<Column> &Columns() const { return m_columns; }
+    // What could not be prepared without stopping the window (a lookup whose query failed:
+    // its column shows the stored keys and cannot be changed), for the user.
+    const QStringList &Problems() const { return m_problems; }
     int ColumnIndex(const QString &name) const;
 
     int RowCount() const { return int(m_rows.size()); }
@@ -169,4 +172,5 @@ private:
     QList<Column> m_columns;
     std::vector<Row> m_rows;
     std::vector<Row> m_deleted; // rows read from the table and deleted in the window
+    QStringList m_problems;
 };

@@ -68,6 +68,13 @@ bool TfmHistory::Open(TDossier &card, const TLxField &field, bool historyReadOnl
             MsgError(message);
         return false;
     }
+    if (!history->Problems().isEmpty()) {
+        const QString message = history->Problems().join(QStringLiteral("\n"));
+        if (card.ShowError)
+            card.ShowError(message);
+        else
+            MsgError(message);
+    }
     TfmHistory window(*history, control ? control->window() : nullptr);
     window.PlaceAt(control);
     window.setResult(0);

@@ -207,6 +207,26 @@ TEST_F(DossierHistoryTest, ListsTheStudentsRowsWithOrdersAndLookups)
             2);
 }
 
+TEST_F(DossierHistoryTest, ALookupThatFailsLeavesItsColumnShowingTheKeys)
+{
+    sql("insert into HS_DEPARTMENT (STUDENTID, BEGINDATE, DEPARTMENTID) values (101, '1900-01-01', "
+        "2)");
+    ASSERT_NO_FATAL_FAILURE(start());
+    QDomDocument document;
+    document.setContent(
+            QStringLiteral("<Field Name=\"FACULTY\" ControlType=\"5\" Origin=\"DEPARTMENTID\" "
+                           "LookupSQL=\"select NO_SUCH_COLUMN from GUIDE_DEPARTMENT\">"
+                           "<History Table=\"HS_DEPARTMENT\"/></Field>"));
+    const TLxField broken(document.documentElement(), QStringLiteral("test.xml"));
+    auto h = history(broken);
+    ASSERT_EQ(h->Problems().size(), 1);
+    EXPECT_TRUE(h->Problems().first().contains("FACULTY"));
+    ASSERT_EQ(h->RowCount(), 1);
+    EXPECT_EQ(h->DisplayText(0, 1), "2");
+    EXPECT_FALSE(h->CanEdit(0, 1));
+    EXPECT_TRUE(h->CanEdit(0, 0)); // the rest of the window works
+}
+
 TEST_F(DossierHistoryTest, SavesIntoTheCardsTransactionThatCommitsOrRollsItBack)
 {
     sql("insert into HS_GROUPNUM (STUDENTID, BEGINDATE, GROUPNUM) values (101, '1900-01-01', "
