@@ -31,6 +31,7 @@ void TInplCheckField::LoadValue()
 {
     const QVariant value = Card().Value(Column());
     m_check->setChecked(!value.isNull() && value.toString().trimmed() == u"1");
+    m_loadedChecked = m_check->isChecked();
     TBaseField::LoadValue();
 }
 
@@ -66,7 +67,11 @@ void TInplCheckField::AfterBeginEdit(bool byClick)
 
 void TInplCheckField::Apply()
 {
+    // Unticked is also what an empty value shows: only a toggle writes "0".
+    if (m_check->isChecked() == m_loadedChecked)
+        return;
     writeValue(m_check->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    m_loadedChecked = m_check->isChecked();
 }
 
 void TInplCheckField::setControlReadOnly(bool readOnly)

@@ -30,4 +30,5 @@ protected:
 
 private:
     QCheckBox *m_check = nullptr;
+    bool m_loadedChecked = false;
 };

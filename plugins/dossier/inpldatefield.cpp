@@ -48,6 +48,7 @@ void TInplDateField::LoadValue()
         date = value.toDate();
     m_edit->setText(date.isValid() ? date.toString(kFormat) : QString());
     m_edit->setCursorPosition(0);
+    m_loadedText = m_edit->displayText();
     TBaseField::LoadValue();
 }
 
@@ -65,8 +66,11 @@ void TInplDateField::Apply()
         LoadValue();
         return;
     }
+    if (m_edit->displayText() == m_loadedText)
+        return;
     const QDate date = TypedDate();
     writeValue(date.isValid() ? QVariant(date) : QVariant());
+    m_loadedText = m_edit->displayText();
 }
 
 void TInplDateField::setControlReadOnly(bool readOnly)

@@ -28,4 +28,5 @@ protected:
 
 private:
     QLineEdit *m_edit = nullptr;
+    QString m_loadedText;
 };

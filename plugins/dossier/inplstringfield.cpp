@@ -94,6 +94,7 @@ QString TInplStringField::valueText(const QVariant &value, const QString &displa
 void TInplStringField::LoadValue()
 {
     setEditText(valueText(Card().Value(Column()), Field().GetDisplayFormat()));
+    m_loadedText = editText();
     TBaseField::LoadValue();
 }
 
@@ -106,7 +107,13 @@ QString TInplStringField::GetDisplayText() const
 
 void TInplStringField::Apply()
 {
-    writeValue(editText());
+    // A row only passed through writes nothing, even where the shown text differs from the
+    // stored value (a format, a mask the old value does not fit).
+    const QString text = editText();
+    if (text == m_loadedText)
+        return;
+    writeValue(text);
+    m_loadedText = editText();
 }
 
 QString TInplStringField::editText() const

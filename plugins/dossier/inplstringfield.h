@@ -47,4 +47,5 @@ protected:
 private:
     QLineEdit *m_edit = nullptr;
     Mask m_mask;
+    QString m_loadedText; // as LoadValue showed it
 };

@@ -95,6 +95,7 @@ void TMultiLineBaseField::choose(const QVariant &value)
 void TMultiLineBaseField::LoadValue()
 {
     choose(Card().Value(Column()));
+    m_loadedIndex = m_combo->currentIndex();
     m_text->setText(m_combo->currentText());
     TBaseField::LoadValue();
 }
@@ -124,7 +125,10 @@ void TMultiLineBaseField::Apply()
         if (row >= 0)
             m_combo->setCurrentIndex(row);
     }
+    if (m_combo->currentIndex() == m_loadedIndex)
+        return; // passed through, not chosen
     writeValue(chosenValue());
+    m_loadedIndex = m_combo->currentIndex();
 }
 
 bool TMultiLineBaseField::KeyDown(QKeyEvent *event)

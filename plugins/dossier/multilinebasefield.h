@@ -45,4 +45,5 @@ private:
     QComboBox *m_combo = nullptr;
     QLineEdit *m_text = nullptr;
     int m_extraItem = -1; // an item added for a stored value the list lacks
+    int m_loadedIndex = -1;
 };

@@ -323,6 +323,34 @@ TEST_F(FPropsTest, EachKindOfEditorWritesWhatTheCardStores)
               "Ж220");
 }
 
+TEST_F(FPropsTest, PassingThroughTheRowsWritesNothing)
+{
+    // A value the editor cannot show as stored (one the mask does not fit, an empty check
+    // box) used to be written back as shown by merely passing through its row, and for a
+    // selection an unticked box became "0" for every selected student.
+    sql("update STUDENTS set SNILS = 'abc', HOSTEL = null, COURSE = 5 where STUDENTID = 101");
+    ASSERT_NO_FATAL_FAILURE(start());
+    for (bool selection : {false, true}) {
+        SCOPED_TRACE(selection ? "selection" : "one student");
+        if (selection)
+            mark({0, 2, 4});
+        m_card->Show();
+        ASSERT_EQ(m_card->Mode(), selection ? TDossierMode::Multiple : TDossierMode::Single);
+        m_props.reset();
+        ASSERT_NO_FATAL_FAILURE(makeTree());
+        for (TPropsNode *node : m_props->Model()->Fields()) {
+            SCOPED_TRACE(node->name.toStdString());
+            begin(node->name);
+            ASSERT_TRUE(m_props->EndEdit());
+            EXPECT_FALSE(m_card->ChangesPending());
+        }
+    }
+    EXPECT_EQ(scalar("select SNILS || COURSE || coalesce(HOSTEL, 'null') from STUDENTS "
+                     "where STUDENTID = 101")
+                      .toString(),
+              "abc5null");
+}
+
 TEST_F(FPropsTest, ATextTheColumnCannotTakeIsRefusedAndStaysForCorrection)
 {
     ASSERT_NO_FATAL_FAILURE(build());
