@@ -306,6 +306,9 @@ void TXrpLayout::layText(const TXrpItem &item)
     TXrpOp op;
     op.font = quint8(f);
     op.text = evaluate(item.text, &op.dynamic);
+    // A text made only of places that came out empty takes no room.
+    if (op.text.trimmed().isEmpty() && !item.text.trimmed().isEmpty())
+        return;
     const double h = textHeight(f, op.text, m_content.width());
     ensure(h);
     op.flags = int(alignmentOf(item.align)) | Qt::AlignTop | Qt::TextWordWrap;

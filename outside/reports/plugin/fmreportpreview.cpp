@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -48,14 +49,21 @@ TfmReportPreview::TfmReportPreview(const TXrpDocument &document,
     toolbar->addAction(addCommand(LxTr("100%"), QKeySequence(), [this] { SetZoom(1); }));
     toolbar->addSeparator();
     m_first = addCommand(
-            LxTr("Первая"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { SetPage(0); });
-    m_previous = addCommand(
-            LxTr("Предыдущая"), QKeySequence(Qt::Key_PageUp), [this] { SetPage(m_page - 1); });
-    m_next = addCommand(
-            LxTr("Следующая"), QKeySequence(Qt::Key_PageDown), [this] { SetPage(m_page + 1); });
-    m_last = addCommand(LxTr("Последняя"), QKeySequence(Qt::CTRL | Qt::Key_End), [this] {
+            LxTr("Первая страница"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { SetPage(0); });
+    m_previous = addCommand(LxTr("Предыдущая страница"), QKeySequence(Qt::Key_PageUp), [this] {
+        SetPage(m_page - 1);
+    });
+    m_next = addCommand(LxTr("Следующая страница"), QKeySequence(Qt::Key_PageDown), [this] {
+        SetPage(m_page + 1);
+    });
+    m_last = addCommand(LxTr("Последняя страница"), QKeySequence(Qt::CTRL | Qt::Key_End), [this] {
         SetPage(m_document.PageCount() - 1);
     });
+    // The page moves show as arrows, their names as tool tips.
+    m_first->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
+    m_previous->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
+    m_next->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
+    m_last->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
     toolbar->addAction(m_first);
     toolbar->addAction(m_previous);
     m_pageLabel = new QLabel(toolbar);

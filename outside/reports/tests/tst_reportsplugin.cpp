@@ -4,16 +4,21 @@
 #include "pluginfixture.h"
 #include "studentgrid.h"
 
+#include "fmreportpreview.h"
+
 #include <lxlib/lxerror.h>
 #include <velmcom/comserver.h>
+#include <velmdm/tdm.h>
 #include <velmlib/gridexport.h>
 #include <velmplugin/printreport.h>
+#include <velmreports/xrpengine.h>
 #include <velmtypelib/ivelmpluginitem.h>
 #include <velmtypelib/ivelmplugins.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -114,6 +119,42 @@ TEST_F(ReportsPluginTest, TheRegisterExportsItsGridFromFileAndPopUpMenus)
     ASSERT_EQ(lines.size(), 6); // captions and the five students
     EXPECT_TRUE(lines[1].contains("Андреев")) << lines.join("\n").toStdString();
     EXPECT_TRUE(lines[5].contains("Дмитриев"));
+}
+
+TEST_F(ReportsPluginTest, ThePreviewMovesBetweenPagesZoomsAndSaves)
+{
+    const auto document = TXrpEngine::Run(m_options.filePath("reports/Списки групп.xrp"),
+                                          {{"STUDENTIDS", "101, 102"}},
+                                          *DM->DB());
+    m_db.run("update STUDENTS set GROUPNUM = '22' where STUDENTID = 102");
+    const auto twoGroups = TXrpEngine::Run(m_options.filePath("reports/Списки групп.xrp"),
+                                           {{"STUDENTIDS", "101, 102, 103"}},
+                                           *DM->DB());
+    ASSERT_EQ(document->PageCount(), 1);
+    ASSERT_EQ(twoGroups->PageCount(), 2);
+    TfmReportPreview preview(*twoGroups, "Списки групп");
+    preview.show();
+    auto pageLabel = [&] {
+        for (QLabel *label : preview.findChildren<QLabel *>())
+            if (label->text().startsWith("Страница"))
+                return label->text();
+        return QString();
+    };
+    EXPECT_EQ(pageLabel(), "Страница 1 из 2");
+    preview.SetPage(5);
+    EXPECT_EQ(preview.Page(), 1);
+    EXPECT_EQ(pageLabel(), "Страница 2 из 2");
+    preview.SetPage(-1);
+    EXPECT_EQ(preview.Page(), 0);
+    const QSize fitted = preview.findChild<QLabel *>("PageImage")->size();
+    preview.SetZoom(preview.Zoom() * 2);
+    EXPECT_GT(preview.findChild<QLabel *>("PageImage")->width(), fitted.width() * 3 / 2);
+    for (const char *format : {"pdf", "xlsx", "csv"}) {
+        SCOPED_TRACE(format);
+        const QString file = QDir(m_application.TempDir()).filePath(QString("saved.") + format);
+        preview.SaveTo(format, file);
+        EXPECT_GT(QFileInfo(file).size(), 100);
+    }
 }
 
 } // namespace
