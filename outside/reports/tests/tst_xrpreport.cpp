@@ -10,7 +10,9 @@
 #include <velmreports/xrpreport.h>
 
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 namespace {
 
@@ -247,4 +249,55 @@ SET TERM ; ^)");
     EXPECT_THROW(TXrpEngine::Run(file, {}, m_db.database()), LxError);
     fb::Transaction tr(m_db.database());
     EXPECT_EQ(fb::Query::scalar(tr, "select count(*) from STUD").toInt(), 4);
+}
+
+TEST_F(XrpLoadTest, DataPacketsAreReadTypedFromTheirFile)
+{
+    // As the statistics write it: windows-1251, no line breaks, a null left out.
+    const QString packet = path("data.xml");
+    {
+        QFile file(packet);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QStringEncoder encoder("windows-1251");
+        file.write(encoder.encode(QString::fromUtf8(
+                R"(<?xml version="1.0" encoding="windows-1251" standalone="yes"?>)"
+                R"(<DATAPACKET Version="2.0"><METADATA><FIELDS>)"
+                R"(<FIELD attrname="NAME" fieldtype="string" WIDTH="40"/>)"
+                R"(<FIELD attrname="CNT" fieldtype="i4"/><FIELD attrname="SHARE" fieldtype="r8"/>)"
+                R"(<FIELD attrname="D" fieldtype="date"/></FIELDS></METADATA><ROWDATA>)"
+                R"(<ROW NAME="Лечебный &quot;ЛФ&quot;" CNT="120" SHARE="0,5" D="20240901"/>)"
+                R"(<ROW NAME="Педиатрический" CNT="80"/></ROWDATA></DATAPACKET>)")));
+    }
+    const QString file = writeReport("packet.xrp", R"(<report>
+<inputs><input name="DataFile" type="file"/><input name="FromDate" type="date"/></inputs>
+<sources><packet name="DATA" file="DataFile"/></sources>
+<body><text>с {FROMDATE}</text><table source="DATA">
+<column field="NAME"/><column field="CNT" total="sum"/><column field="SHARE"/><column field="D"/>
+</table></body></report>)");
+    auto document = TXrpEngine::Run(
+            file, {{"DataFile", packet}, {"FromDate", "01.09.2024"}}, m_db.database());
+    const TXrpSheet &sheet = document->Sheets().front();
+    ASSERT_EQ(sheet.rows.size(), 2u);
+    EXPECT_EQ(sheet.rows[0],
+              (QVariantList{"Лечебный \"ЛФ\"", qint64(120), 0.5, QDate(2024, 9, 1)}));
+    EXPECT_EQ(sheet.rows[1].value(0), "Педиатрический");
+    EXPECT_TRUE(sheet.rows[1].value(2).isNull());
+    EXPECT_EQ(sheet.columns[1].type, TExportType::Integer);
+    EXPECT_EQ(sheet.columns[3].type, TExportType::Date);
+    const QString text = document->PageText(0);
+    EXPECT_TRUE(text.contains("с 01.09.2024"));
+    EXPECT_TRUE(text.contains("Итого\n200")) << text.toStdString();
+
+    // A packet cut short is reported with its file, line and column.
+    {
+        QFile file(packet);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\"?><DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\"");
+    }
+    const QString message = messageOf([&] {
+        TXrpEngine::Run(file, {{"DataFile", packet}, {"FromDate", "01.09.2024"}}, m_db.database());
+    });
+    EXPECT_TRUE(message.contains("источник DATA")) << message.toStdString();
+    EXPECT_TRUE(message.contains("data.xml")) << message.toStdString();
+    EXPECT_TRUE(message.contains("строка 1")) << message.toStdString();
 }
