@@ -584,7 +584,7 @@ void TDossierHistory::bindRow(fb::Query &query, const Row &row) const
 
 // The generated statements name one student ("STUDENTID = ?OLD_STUDENTID"); in multiple mode
 // the same date of every selected student is meant, so that test becomes an IN list of them.
-QString TDossierHistory::studentCondition(const QString &sql, const QList<qint64> &ids) const
+QString TDossierHistory::studentCondition(const QString &sql, const QString &ids) const
 {
     static const QRegularExpression oldStudent(QStringLiteral("\\s*=\\s*\\?OLD_STUDENTID\\b"),
                                                QRegularExpression::CaseInsensitiveOption);
@@ -592,31 +592,12 @@ QString TDossierHistory::studentCondition(const QString &sql, const QList<qint64
     if (!m.hasMatch())
         throw LxError(QStringLiteral("History: no student test in \"%1\"").arg(sql));
     QString result = sql;
-    result.replace(m.capturedStart(),
-                   m.capturedLength(),
-                   QStringLiteral(" in (%1)").arg(idList(ids, 0, ids.size())));
+    result.replace(m.capturedStart(), m.capturedLength(), QStringLiteral(" in (%1)").arg(ids));
     return result;
 }
 
-void TDossierHistory::applyDelete(const Row &row)
+void TDossierHistory::applyToStudents(const QString &sql, const Row &row)
 {
-    const QString sql = m_hist->generatedDeleteSql();
-    if (!m_multiple) {
-        fb::Query query(m_card.Tran(), sql);
-        bindRow(query, row);
-        query.execute();
-        return;
-    }
-    for (qsizetype from = 0; from < m_ids.size(); from += MaxInListItems) {
-        fb::Query query(m_card.Tran(), studentCondition(sql, m_ids.mid(from, MaxInListItems)));
-        bindRow(query, row);
-        query.execute();
-    }
-}
-
-void TDossierHistory::applyUpdate(const Row &row)
-{
-    const QString sql = m_hist->generatedUpdateSql(changedFields(row));
     if (sql.isEmpty())
         return;
     if (!m_multiple) {
@@ -625,11 +606,11 @@ void TDossierHistory::applyUpdate(const Row &row)
         query.execute();
         return;
     }
-    for (qsizetype from = 0; from < m_ids.size(); from += MaxInListItems) {
-        fb::Query query(m_card.Tran(), studentCondition(sql, m_ids.mid(from, MaxInListItems)));
+    forEachIdGroup(m_ids, [&](const QString &ids) {
+        fb::Query query(m_card.Tran(), studentCondition(sql, ids));
         bindRow(query, row);
         query.execute();
-    }
+    });
 }
 
 void TDossierHistory::applyInsert(const Row &row)
@@ -680,10 +661,10 @@ bool TDossierHistory::Save()
 
     SavepointGuard savepoint(m_card.Tran());
     for (const Row &row : m_deleted)
-        applyDelete(row);
+        applyToStudents(m_hist->generatedDeleteSql(), row);
     for (const Row &row : m_rows)
         if (!row.original.empty() && rowChanged(row))
-            applyUpdate(row);
+            applyToStudents(m_hist->generatedUpdateSql(changedFields(row)), row);
     for (const Row &row : m_rows)
         if (row.original.empty() && !rowBlank(row))
             applyInsert(row);

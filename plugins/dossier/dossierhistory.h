@@ -149,9 +149,10 @@ private:
     bool rowBlank(const Row &row) const;
     QStringList changedFields(const Row &row) const;
     void bindRow(fb::Query &query, const Row &row) const;
-    QString studentCondition(const QString &sql, const QList<qint64> &ids) const;
-    void applyDelete(const Row &row);
-    void applyUpdate(const Row &row);
+    QString studentCondition(const QString &sql, const QString &ids) const;
+    // Runs a generated update or delete of the row for its student, or in multiple mode for
+    // that date of every selected student.
+    void applyToStudents(const QString &sql, const Row &row);
     void applyInsert(const Row &row);
     QVariant columnValue(int dataIndex, const QVariant &value) const;
 
