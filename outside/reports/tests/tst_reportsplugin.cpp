@@ -15,6 +15,7 @@
 #include <velmtypelib/ivelmpluginitem.h>
 #include <velmtypelib/ivelmplugins.h>
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +37,9 @@ protected:
         QDir(m_options.path()).mkpath("reports");
         for (const QString &name : source.entryList({"*.xrp"}, QDir::Files))
             ASSERT_TRUE(QFile::copy(source.filePath(name), m_options.filePath("reports/" + name)));
+        // The rights of the build, so that the menu's commands are enabled for SYSDBA.
+        QFile::copy(QStringLiteral(VELMOR_BIN_DIR "/../options/rights.cml"),
+                    m_options.filePath("rights.cml"));
         RegisterServer(VELMOR_REPORTS_PLUGIN);
         ASSERT_NO_FATAL_FAILURE(start());
     }
@@ -68,6 +72,20 @@ TEST_F(ReportsPluginTest, TheExamplesRunThroughThePluginItemAndDisconnect)
     PrintReport("Списки групп.xrp", {{"STUDENTIDS", "101, 102, 103"}}, &m_application);
     EXPECT_GT(QFileInfo(written("Списки групп")).size(), 1000);
     EXPECT_FALSE(item()->Connect());
+}
+
+TEST_F(ReportsPluginTest, TheRegistersReportCommandsPrintItsSelection)
+{
+    for (const char *name : {"actReportsStudentList", "actReportsGroupLists"}) {
+        SCOPED_TRACE(name);
+        QAction *command = m_window->findChild<QAction *>(name);
+        ASSERT_NE(command, nullptr);
+        ASSERT_TRUE(command->isEnabled());
+        command->trigger();
+        EXPECT_FALSE(item()->Connect()); // AutoUnload
+    }
+    EXPECT_GT(QFileInfo(written("Список выделенных студентов")).size(), 1000);
+    EXPECT_GT(QFileInfo(written("Списки групп")).size(), 1000);
 }
 
 TEST_F(ReportsPluginTest, FailuresReachTheCallerAsLxErrorAndThePluginIsDisconnected)
