@@ -5,6 +5,7 @@
 #include <lxlib/lxerror.h>
 #include <lxlib/lxlog.h>
 #include <lxlib/lxnls.h>
+#include <velmdm/requireright.h>
 #include <velmfb/dataset.h>
 #include <velmfb/error.h>
 #include <velmfb/query.h>
@@ -648,8 +649,10 @@ bool TDossierHistory::Save()
 {
     if (m_readOnly || !Modified())
         return false;
+    // The right may have been withdrawn since the window opened.
+    RequireRight(QStringLiteral("DossierEdit"));
     if (!m_card.CanModify())
-        throw LxError(LxTr("Нет прав на изменение истории"));
+        throw LxError(LxTr("Историю этого поля изменить нельзя"));
     const int dateColumn = dataIndex(QStringLiteral("BEGINDATE"));
     for (const Row &row : m_rows) {
         if (row.original.empty() && rowBlank(row))

@@ -3,6 +3,8 @@
 #include "fmstudentlist.h"
 
 #include <lxlib/lxerror.h>
+#include <velmdm/tdm.h>
+#include <velmdm/tdmtesthooks.h>
 #include <velmfb/dataset.h>
 #include <velmfb/error.h>
 #include <velmfb/query.h>
@@ -353,6 +355,27 @@ TEST_F(DossierHistoryTest, ReadOnlyHistoryAndASaveWithoutChangesWriteNothing)
         EXPECT_EQ(m_card->HistoryChanged(), flag);
     }
     EXPECT_EQ(groups(101), QStringList({"2022-09-01=21"}));
+}
+
+TEST_F(DossierHistoryTest, WithoutTheEditRightTheHistoryOnlyShows)
+{
+    sql("insert into HS_GROUPNUM (STUDENTID, BEGINDATE, GROUPNUM) values (101, '2022-09-01', "
+        "'21')");
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto opened = history(field("GROUPNUM")); // opened while the user held the right
+    opened->SetValue(0, 1, "22");
+
+    TDMTestHooks::SetUserName(*DM, "IVANOV");
+    TDMTestHooks::SetAllRights(*DM, {"DossierEdit", "actDossierView"});
+    TDMTestHooks::SetAllowedRights(*DM, {"actDossierView"});
+    EXPECT_THROW(opened->Save(), LxError);
+    EXPECT_EQ(groups(101), QStringList({"2022-09-01=21"}));
+    EXPECT_FALSE(m_card->HistoryChanged());
+
+    m_card->Show();
+    auto h = history(field("GROUPNUM"));
+    EXPECT_TRUE(h->ReadOnly());
+    EXPECT_FALSE(h->CanEdit(0, 1));
 }
 
 TEST_F(DossierHistoryTest, ANewStudentHasNoHistoryUntilTheCardIsSaved)
