@@ -37,16 +37,26 @@ namespace {
 constexpr int Moves = 200;
 constexpr int Selected = 1000;
 
-// The card's select for one student, read as the card reads it (every column).
-void rawSelect(fb::Transaction &tran, const QVariant &id)
+// The card's select for one student, prepared once and read as the card reads it (every column).
+class RawSelect
 {
-    fb::Query query(tran, QStringLiteral("select * from STUDENTS where STUDENTID = ?STUDENTID"));
-    query.setParam(QStringLiteral("STUDENTID"), id);
-    query.execute();
-    if (query.next())
-        for (int i = 0; i < query.fieldCount(); ++i)
-            (void)query.value(i);
-}
+public:
+    explicit RawSelect(fb::Transaction &tran)
+        : m_query(tran, QStringLiteral("select * from STUDENTS where STUDENTID = ?STUDENTID"))
+    {}
+    void run(const QVariant &id)
+    {
+        m_query.setParam(QStringLiteral("STUDENTID"), id);
+        m_query.execute();
+        if (m_query.next())
+            for (int i = 0; i < m_query.fieldCount(); ++i)
+                (void)m_query.value(i);
+        m_query.close();
+    }
+
+private:
+    fb::Query m_query;
+};
 
 void printRow(const char *what, double ms, double baseline = 0)
 {
@@ -84,6 +94,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "dossierbench: %s\n", qPrintable(message));
         };
         fb::Transaction tran(*DM->DB());
+        RawSelect rawSelect(tran);
 
         // (a) Loading the current student, Moves times, against the select run as often.
         double open = 1e18, rawOpen = 1e18;
@@ -96,7 +107,7 @@ int main(int argc, char *argv[])
             rawOpen = std::min(rawOpen, Best(1, nullptr, [&] {
                                    tran.ensureStarted();
                                    for (int i = 0; i < Moves; ++i)
-                                       rawSelect(tran, id);
+                                       rawSelect.run(id);
                                    tran.commit();
                                }));
         }
@@ -113,20 +124,23 @@ int main(int argc, char *argv[])
         sink.Connect(data);
         double bestFollow = 1e18, rawFollow = 1e18;
         for (int run = 0; run < runs; ++run) {
+            QVariantList ids;
+            for (int i = 1; i <= Moves; ++i)
+                ids << students->value(i, QStringLiteral("STUDENTID"));
+            // The students' rows are read once untimed, so neither side pays for the disk.
+            const auto readAll = [&] {
+                tran.ensureStarted();
+                for (const QVariant &id : ids)
+                    rawSelect.run(id);
+                tran.commit();
+            };
+            readAll();
             students->first();
             follow = 0;
             for (int i = 1; i <= Moves; ++i)
                 students->setCurrentRow(i);
             bestFollow = std::min(bestFollow, follow);
-            QVariantList ids;
-            for (int i = 1; i <= Moves; ++i)
-                ids << students->value(i, QStringLiteral("STUDENTID"));
-            rawFollow = std::min(rawFollow, Best(1, nullptr, [&] {
-                                     tran.ensureStarted();
-                                     for (const QVariant &id : ids)
-                                         rawSelect(tran, id);
-                                     tran.commit();
-                                 }));
+            rawFollow = std::min(rawFollow, Best(1, nullptr, readAll));
         }
         sink.Disconnect();
 
