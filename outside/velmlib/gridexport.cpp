@@ -45,7 +45,10 @@ TExportType columnType(QAbstractItemModel *model, int column)
 
 } // namespace
 
-bool ExportGrid(QTableView *grid, const QString &fileName, QWidget *parent)
+bool ExportGrid(QTableView *grid,
+                const QString &fileName,
+                QWidget *parent,
+                const QString &sheetName)
 {
     QAbstractItemModel *model = grid->model();
     if (!model)
@@ -77,8 +80,8 @@ bool ExportGrid(QTableView *grid, const QString &fileName, QWidget *parent)
                              parent);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
-    writer->BeginSheet(grid->windowTitle().isEmpty() ? LxTr("Список") : grid->windowTitle(),
-                       columns);
+    QString sheet = sheetName.isEmpty() ? grid->windowTitle() : sheetName;
+    writer->BeginSheet(sheet.isEmpty() ? LxTr("Список") : sheet, columns);
     QVariantList values;
     values.reserve(logical.size());
     for (int row = 0; row < rows; ++row) {
@@ -114,5 +117,5 @@ bool ExportGridAs(QTableView *grid, const QString &caption, QWidget *parent)
     const QString suffix = filter == csv ? QStringLiteral("csv") : QStringLiteral("xlsx");
     if (QFileInfo(fileName).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
         fileName += u'.' + suffix;
-    return ExportGrid(grid, fileName, parent);
+    return ExportGrid(grid, fileName, parent, caption);
 }
