@@ -22,6 +22,19 @@ namespace {
 // the same names. Linked in the ordinary way, whichever of the two is loaded first would
 // serve both, and the other crashes (an exchange plug-in with QuaZip and an export in one
 // process). Bound deeply, libxlsxwriter uses its own minizip and leaves the global names alone.
+// The address sanitizer refuses deep binding; its builds never load QuaZip beside it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kDeepBind = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kDeepBind = 0;
+#else
+constexpr int kDeepBind = RTLD_DEEPBIND;
+#endif
+#else
+constexpr int kDeepBind = RTLD_DEEPBIND;
+#endif
+
 struct XlsxApi
 {
 #define VELM_XLSX_FUNCTION(name) decltype(&::name) name = nullptr;
@@ -50,7 +63,7 @@ const XlsxApi &xlsx()
         XlsxApi result;
         void *handle = nullptr;
         for (const char *name : {"libxlsxwriter.so.4", "libxlsxwriter.so"}) {
-            handle = dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+            handle = dlopen(name, RTLD_NOW | RTLD_LOCAL | kDeepBind);
             if (handle)
                 break;
         }
