@@ -22,7 +22,7 @@ namespace {
 // the same names. Linked in the ordinary way, whichever of the two is loaded first would
 // serve both, and the other crashes (an exchange plug-in with QuaZip and an export in one
 // process). Bound deeply, libxlsxwriter uses its own minizip and leaves the global names alone.
-// The address sanitizer refuses deep binding; its builds never load QuaZip beside it.
+// The address sanitizer refuses deep binding; under it the library binds as usual.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kDeepBind = 0;
 #elif defined(__has_feature)
