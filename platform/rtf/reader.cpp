@@ -2138,7 +2138,9 @@ void Parser::emitTable(QTextCursor &c, const Table &t)
         tf.setColumnWidthConstraints(widths);
     }
     const RowDef &first = t.rows.front().def;
-    tf.setCellPadding(std::min(first.gap / TwipsPerPixel, 48.0));
+    // \trgaph is the space left and right of a cell's text; above and below there is none
+    const double gap = std::min(first.gap / TwipsPerPixel, 48.0);
+    tf.setCellPadding(0);
     tf.setCellSpacing(0);
     if (border) {
         tf.setBorder(1);
@@ -2154,6 +2156,13 @@ void Parser::emitTable(QTextCursor &c, const Table &t)
     if (first.left > 0)
         tf.setLeftMargin(first.left / TwipsPerPixel);
 
+    if (!m_fresh && c.block().length() <= 1) {
+        // An empty paragraph of the text stands before the table. Qt hides an empty block
+        // before a table (the one it keeps there itself); a background, even none, shows it.
+        QTextBlockFormat bf = c.blockFormat();
+        bf.setBackground(QBrush());
+        c.setBlockFormat(bf);
+    }
     QTextTable *table = c.insertTable(rows, cols, tf);
     for (Place &p : places) {
         // a span over cells already taken by another is dropped
@@ -2189,9 +2198,16 @@ void Parser::emitTable(QTextCursor &c, const Table &t)
         if (p.rows == 0)
             continue;
         QTextTableCell cell = table->cellAt(p.row, p.col);
-        if (p.shade >= 0 && p.shade < int(m_colors.size()) && m_colors[size_t(p.shade)]) {
+        const bool shaded
+                = p.shade >= 0 && p.shade < int(m_colors.size()) && m_colors[size_t(p.shade)];
+        if (shaded || gap > 0) {
             QTextTableCellFormat cf = cell.format().toTableCellFormat();
-            cf.setBackground(*m_colors[size_t(p.shade)]);
+            if (gap > 0) {
+                cf.setLeftPadding(gap);
+                cf.setRightPadding(gap);
+            }
+            if (shaded)
+                cf.setBackground(*m_colors[size_t(p.shade)]);
             cell.setFormat(cf);
         }
         c = cell.firstCursorPosition();

@@ -488,7 +488,11 @@ void Emitter::table(QTextTable *t, int depth, int width)
     for (int c = 0; c < cols; ++c)
         edges[size_t(c)] = x += w[size_t(c)];
     const bool border = tf.border() > 0 && tf.borderStyle() != QTextFrameFormat::BorderStyle_None;
-    const int gap = twips(tf.cellPadding());
+    // the space left and right of the text: the cells' own, or the table's
+    const QTextTableCellFormat firstCell = t->cellAt(0, 0).format().toTableCellFormat();
+    const int gap = twips(firstCell.hasProperty(QTextFormat::TableCellLeftPadding)
+                                  ? firstCell.leftPadding()
+                                  : tf.cellPadding());
 
     for (int r = 0; r < rows; ++r) {
         QByteArray def = "\\trowd\\trgaph" + QByteArray::number(gap) + "\\trleft"

@@ -307,7 +307,7 @@ void TfrEditor::CreateToolBar()
     }
     StandardToolBar->addSeparator();
     BulletsButton = check("•", "Список", "BulletsButton");
-    ProtectButton = check("🔒", "Защита", "ProtectButton");
+    ProtectButton = check("З", "Защита", "ProtectButton");
 
     connect(BoldButton, &QAction::triggered, this, [this](bool on) {
         QTextCharFormat f;
@@ -587,10 +587,17 @@ void TfrEditor::BringControlsInLine()
     QString family = cf.fontFamilies().toStringList().value(0);
     if (family.isEmpty())
         family = Editor->document()->defaultFont().family();
-    FontName->setCurrentText(family);
-    const int index = FontName->findText(family);
-    if (index >= 0)
-        FontName->setCurrentIndex(index);
+    int index = FontName->findText(family);
+    if (index < 0) {
+        // a family the screen knows only by another name (fontconfig's metric aliases)
+        const int recent = FontName->findData("recent-end");
+        index = recent + 1;
+        while (index < FontName->count()
+               && QString::compare(FontName->itemText(index), family, Qt::CaseInsensitive) < 0)
+            ++index;
+        FontName->insertItem(index, family);
+    }
+    FontName->setCurrentIndex(index);
     const Qt::Alignment a = bf.alignment() & Qt::AlignHorizontal_Mask;
     int tag = 0;
     if (a & Qt::AlignRight)

@@ -508,3 +508,33 @@ TEST(EditorFiles, SaveOfAnUntitledTextIsSaveAsAndPrintDoesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The sample order as the frame shows it; with VELMOR_SCREENSHOT_DIR set the picture is kept
+// there, to be set beside a word processor's rendering of order.rtf.
+TEST(EditorLook, ASampleOrderShowsWithItsHeadingListAndTable)
+{
+    QFile file(QStringLiteral(VELMOR_TEST_DATA "/order.rtf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Frame f;
+    f.frame.resize(900, 700);
+    f.frame.AllowProtectedChange = true;
+    f.frame.SetRichText(file.readAll());
+    f.frame.AllowProtectedChange = false;
+    f.select(2, 2);
+    QTextDocument *doc = f.frame.Editor->document();
+    EXPECT_EQ(doc->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    int listItems = 0, tables = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        listItems += b.textList() ? 1 : 0;
+        tables += QTextCursor(b).currentTable() && b.text() == "ФИО" ? 1 : 0;
+    }
+    EXPECT_EQ(listItems, 2);
+    EXPECT_EQ(tables, 1);
+    const QString dir = qEnvironmentVariable("VELMOR_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        f.frame.grab().save(dir + "/freditor-order.png");
+}
+
+} // namespace
