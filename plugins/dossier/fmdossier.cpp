@@ -29,6 +29,8 @@
 #include <QToolBar>
 #include <QTreeView>
 
+#include <functional>
+
 namespace {
 
 const QString SettingsSection = QStringLiteral("TfmDossier");
@@ -80,7 +82,7 @@ TfmDossier::TfmDossier(IVelmApplication *application, QWidget *parent)
     };
 
     const QFontMetrics metrics(font());
-    resize(metrics.averageCharWidth() * 70, metrics.height() * 36);
+    resize(metrics.averageCharWidth() * 100, metrics.height() * 42);
 }
 
 TfmDossier::~TfmDossier()
@@ -193,11 +195,34 @@ void TfmDossier::buildTree()
     if (!fields)
         return;
     m_props->Build(*m_layout, *fields);
+    fitCaptionColumn();
     if (!m_layoutProblems.isEmpty()) {
         // Told once, after the window has appeared with what it can show.
         const QString message = m_layoutProblems.join(QLatin1Char('\n'));
         QTimer::singleShot(0, this, [message] { MsgErrorAnywhere(message); });
     }
+}
+
+// The captions fit their column unless that would take more than half of the window; a width
+// the user chose comes back with the settings afterwards.
+void TfmDossier::fitCaptionColumn()
+{
+    QTreeView *tree = m_props->VST();
+    QFont bold = tree->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int widest = 0;
+    const std::function<void(const std::vector<std::unique_ptr<TLayoutElement>> &, int)> walk
+            = [&](const std::vector<std::unique_ptr<TLayoutElement>> &elements, int depth) {
+                  for (const auto &element : elements) {
+                      widest = qMax(widest,
+                                    metrics.horizontalAdvance(element->label)
+                                            + tree->indentation() * (depth + 1) + metrics.height());
+                      walk(element->children, depth + 1);
+                  }
+              };
+    walk(m_layout->Sections(), 0);
+    tree->setColumnWidth(0, qBound(tree->columnWidth(0), widest, width() / 2));
 }
 
 void TfmDossier::ShowCard(bool activate)

@@ -54,6 +54,7 @@ private:
     void buildUserInterface();
     void loadLayout();
     void buildTree();
+    void fitCaptionColumn();
     void refresh();
     void bringToFront();
     void post();

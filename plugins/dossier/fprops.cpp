@@ -175,9 +175,19 @@ void TFProps::CollapseAll()
 
 void TFProps::FocusFirstField(bool startEdit)
 {
-    const QModelIndex first = m_vst->FocusableIndex({}, true);
+    QModelIndex first = m_vst->FocusableIndex({}, true);
     if (!first.isValid())
         return;
+    // An edit starts in the first row that can take a value (not the photo, not a read-only
+    // row), so a new student is typed from his name on.
+    if (startEdit)
+        for (QModelIndex at = first; at.isValid(); at = m_vst->FocusableIndex(at, true)) {
+            const TPropsNode *node = m_model->Node(at);
+            if (node && node->editor && node->editor->Editable()) {
+                first = at;
+                break;
+            }
+        }
     m_vst->setFocus(Qt::OtherFocusReason);
     m_vst->setCurrentIndex(first);
     m_vst->scrollTo(first);

@@ -2,6 +2,7 @@
 
 #include "dossier.h"
 
+#include <lxlib/lxnls.h>
 #include <velmlib/lxfield.h>
 
 #include <QApplication>
@@ -47,9 +48,18 @@ void TInplImageField::SetBounds(const QRect &) {}
 
 void TInplImageField::Paint(QPainter &painter, const QRect &cell) const
 {
-    if (m_picture.isNull())
-        return;
     const QRect area = cell.adjusted(0, 1, -1, -1);
+    if (m_picture.isNull()) {
+        // An empty frame of the photo's size says where the photo goes.
+        const QSize box = PictureSize().boundedTo(area.size());
+        const QRect frame(area.right() - box.width() + 1, area.top(), box.width(), box.height());
+        painter.save();
+        painter.setPen(QColor(0xA0, 0xA0, 0xA0));
+        painter.drawRect(frame.adjusted(0, 0, -1, -1));
+        painter.drawText(frame, Qt::AlignCenter | Qt::TextWordWrap, LxTr("Нет фотографии"));
+        painter.restore();
+        return;
+    }
     const QSize size = m_picture.size().boundedTo(area.size());
     const QRect target(area.right() - size.width() + 1, area.top(), size.width(), size.height());
     painter.drawPixmap(target, m_picture);
