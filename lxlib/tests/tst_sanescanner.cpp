@@ -39,6 +39,7 @@ void resetTestDevice(TSaneScanner &scanner)
 {
     scanner.SetOption("read-return-value", "Default");
     scanner.SetOption("read-limit", false);
+    scanner.SetOption("read-delay", false);
     scanner.SetOption("hand-scanner", false);
     scanner.SetMode("Gray");
     scanner.SetOption("depth", 8);
@@ -117,12 +118,11 @@ TEST_F(SaneScannerTest, ScansGreyAndColourFramesOfEveryDepth)
 
 TEST_F(SaneScannerTest, ACancelledScanGivesNothingAndTheDeviceScansAgain)
 {
-    scanner.SetOption("read-limit", true);
-    scanner.SetOption("read-limit-size", 500);
+    scanner.SetResolution(300);
     int calls = 0;
-    EXPECT_TRUE(scanner.Scan([&](int) { return ++calls < 3; }).isNull());
-    EXPECT_EQ(calls, 3);
-    EXPECT_FALSE(scanner.Scan().isNull());
+    EXPECT_TRUE(scanner.Scan([&](int) { return ++calls > 1; }).isNull());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(scanner.Scan().size(), QSize(944, 1181));
 }
 
 TEST_F(SaneScannerTest, ADeviceFailureCarriesSanesStatusText)
@@ -189,7 +189,9 @@ TEST(LxScanner, AcquireReplacesThePictureOnlyWhenTheScanSucceeds)
     // The progress dialog's Cancel.
     const QImage before = bitmap;
     twain.Scanner().SetOption("read-limit", true);
-    twain.Scanner().SetOption("read-limit-size", 200);
+    twain.Scanner().SetOption("read-limit-size", 2000);
+    twain.Scanner().SetOption("read-delay", true);
+    twain.Scanner().SetOption("read-delay-duration", 1000);
     answerNextDialog(true);
     QTimer canceller;
     QObject::connect(&canceller, &QTimer::timeout, [&canceller] {
