@@ -7,7 +7,9 @@
 #include <velmdm/tdm.h>
 #include <velmfb/dataset.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -28,23 +30,45 @@ double Best(int runs, const std::function<void()> &prepare, const std::function<
     return result;
 }
 
-void UseInstallation(const QTemporaryDir &dir, const QString &database, const QString &optionsDir)
+TBenchHost::TBenchHost(int &argc, char **argv, const char *program, int defaultRuns)
+    : m_program(program)
+    , m_argc(argc)
+    , m_argv(argv)
+    , m_runs(defaultRuns)
 {
-    qputenv("VELMOR_REGISTRY", QDir(dir.path()).filePath("registry.ini").toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    m_app = std::make_unique<QApplication>(argc, argv);
+}
+
+TBenchHost::~TBenchHost()
+{
+    m_application.reset();
+}
+
+int TBenchHost::Start()
+{
+    const auto report = [this](const QString &message) {
+        std::fprintf(stderr, "%s: %s\n", m_program, qPrintable(message));
+    };
+    if (m_argc < 2) {
+        std::fprintf(stderr, "usage: %s <database> [runs]\n", m_program);
+        return 2;
+    }
+    m_database = QFileInfo(QString::fromLocal8Bit(m_argv[1])).absoluteFilePath();
+    if (m_argc > 2)
+        m_runs = std::max(1, atoi(m_argv[2]));
+
+    qputenv("VELMOR_REGISTRY", QDir(m_dir.path()).filePath("registry.ini").toUtf8());
     SetVelmKey(QString());
     Registry registry;
     registry.CreateKey(rgVelmKey());
     registry.SetValue(rgVelmKey(), "ServerName", "$Personal");
-    registry.SetValue(rgVelmKey(), "DBName", database);
-    registry.SetValue(rgVelmKey(), "OptionsPath", optionsDir);
-    registry.SetValue(rgVelmKey(), "BinPath", dir.path());
-}
+    registry.SetValue(rgVelmKey(), "DBName", m_database);
+    registry.SetValue(rgVelmKey(), "OptionsPath", VELMOR_OPTIONS_DIR);
+    registry.SetValue(rgVelmKey(), "BinPath", m_dir.path());
 
-bool StartHost(TVelmApplication &application, const char *program)
-{
-    const auto report = [program](const QString &message) {
-        std::fprintf(stderr, "%s: %s\n", program, qPrintable(message));
-    };
+    m_application = std::make_unique<TVelmApplication>();
     TDM::SetErrorBox(report);
     TDM::SetLoginDialog([](QString &, QString &) { return false; });
     TVelmApplication::SettingsHooks hooks;
@@ -52,21 +76,21 @@ bool StartHost(TVelmApplication &application, const char *program)
     hooks.ask = [](const QString &) { return true; };
     hooks.inform = [](const QString &) {};
     hooks.error = report;
-    application.SetSettingsHooks(hooks);
+    m_application->SetSettingsHooks(hooks);
     try {
-        if (!application.Login("SYSDBA", "masterkey", false)) {
-            report(QStringLiteral("cannot log in"));
-            return false;
+        if (!m_application->Login("SYSDBA", "masterkey", false)) {
+            report(QStringLiteral("cannot log in to ") + m_database);
+            return 1;
         }
-        application.Prepare();
+        m_application->Prepare();
     } catch (const LxError &error) {
         report(error.message());
-        return false;
+        return 1;
     }
-    TfmStudentList *main = application.MainWindow();
+    TfmStudentList *main = m_application->MainWindow();
     if (!main || !main->Students() || !main->Students()->isOpen()) {
         report(QStringLiteral("the register did not open"));
-        return false;
+        return 1;
     }
-    return true;
+    return 0;
 }

@@ -202,21 +202,12 @@ void printRow(const char *what, double ms, double baseline = 0)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: registerbench <database> [runs]\n");
-        return 2;
-    }
-    const QString database = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
-    QTemporaryDir dir;
-    UseInstallation(dir, database, VELMOR_OPTIONS_DIR);
-
-    TVelmApplication application;
-    if (!StartHost(application, "registerbench"))
-        return 1;
+    TBenchHost host(argc, argv, "registerbench", 3);
+    if (const int failed = host.Start())
+        return failed;
+    TVelmApplication &application = host.Application();
+    const QString &database = host.Database();
+    const int runs = host.Runs();
     try {
         TfmStudentList *main = application.MainWindow();
         paintedAfter(main->Grid(), [&] { main->show(); });

@@ -156,29 +156,21 @@ void printRow(const char *what, double ms, double baseline = 0)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: reportsbench <database> [runs]\n");
-        return 2;
-    }
-    const QString database = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
-    QTemporaryDir dir;
-    UseInstallation(dir, database, VELMOR_OPTIONS_DIR);
-    TVelmApplication application;
-    if (!StartHost(application, "reportsbench"))
-        return 1;
+    TBenchHost host(argc, argv, "reportsbench", 3);
+    if (const int failed = host.Start())
+        return failed;
+    TVelmApplication &application = host.Application();
+    const QString &database = host.Database();
+    const int runs = host.Runs();
     try {
         fb::Database &db = *DM->DB();
-        const QString reportFile = dir.filePath("bench.xrp");
+        const QString reportFile = host.FilePath("bench.xrp");
         {
             QFile file(reportFile);
             file.open(QIODevice::WriteOnly);
             file.write(kReport);
         }
-        const QString pdf = dir.filePath("out.pdf");
+        const QString pdf = host.FilePath("out.pdf");
         // (a) and (b), taking turns so that a busy machine slows each alike.
         double base2k = 1e18, report2k = 1e18, report20k = 1e18;
         for (int run = 0; run < runs; ++run) {
@@ -199,7 +191,7 @@ int main(int argc, char *argv[])
         QTableView *grid = window->Grid();
         fb::DataSet *students = window->Students();
         const QString sql = students->expandedSelectSql();
-        const QString xlsx = dir.filePath("register.xlsx");
+        const QString xlsx = host.FilePath("register.xlsx");
         double raw = 1e18, exported = 1e18, fetchPart = 1e18;
         int rows = 0;
         double before = 0, after = 0;
