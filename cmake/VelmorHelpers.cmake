@@ -84,3 +84,23 @@ function(velmor_add_test name)
         DISCOVERY_TIMEOUT 60
         PROPERTIES ${properties})
 endfunction()
+
+# velmor_add_plugin(<name> [LIBS ...]): the plug-in of the current folder (docs/architecture.md,
+# "A plug-in"). Every source of the folder but <name>factory.cpp becomes the static library
+# velm<name>, which the module and the tests link; the module <name> is the factory with the
+# manifest plugin.json, installed beside the other plug-ins.
+function(velmor_add_plugin name)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${name}factory.cpp)
+    add_library(velm${name} STATIC ${sources})
+    target_include_directories(velm${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(velm${name}
+        PUBLIC velmplugin velmdm velmlib velmfb velmtypelib lxlib Qt6::Widgets Qt6::Xml ${ARG_LIBS})
+    velmor_pch(velm${name} WIDGETS)
+
+    add_library(${name} MODULE ${name}factory.cpp plugin.json)
+    target_link_libraries(${name} PRIVATE velm${name})
+    install(TARGETS ${name} LIBRARY DESTINATION lib/velmor/plugins)
+endfunction()
