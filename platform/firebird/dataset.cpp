@@ -186,7 +186,10 @@ void DataSet::open()
         return;
     emit beforeOpen(); // handlers may still set macros and parameters here
     const QString sql = expandedSelectSql();
-    if (!m_select || m_select->sql() != sql)
+    // Opened again on the same statement (a new parameter), the row layout is the one it had.
+    const bool sameStatement = m_select && m_select->sql() == sql && m_select->isPrepared()
+                               && m_rowLength > 0;
+    if (!sameStatement)
         m_select = std::make_unique<Query>(*m_transaction, sql);
     for (auto it = m_params.constBegin(); it != m_params.constEnd(); ++it)
         if (m_select->hasParam(it.key()))
@@ -196,17 +199,19 @@ void DataSet::open()
         m_select.reset();
         throw UsageError(LxTr("Текст запроса набора данных не является выборкой: %1").arg(sql));
     }
-    const Message &out = m_select->output();
-    out.metadata()->addRef();
-    m_fields.reset(out.metadata(), m_transaction->database());
-    m_fieldIndex.clear();
-    m_blobColumns.clear();
-    for (int i = m_fields.count() - 1; i >= 0; --i)
-        m_fieldIndex.insert(m_fields.field(i).name.toUpper(), i);
-    for (int i = 0; i < m_fields.count(); ++i)
-        if (m_fields.field(i).isBlob())
-            m_blobColumns.push_back(i);
-    m_rowLength = (size_t(m_fields.length()) + 7) & ~size_t(7);
+    if (!sameStatement) {
+        const Message &out = m_select->output();
+        out.metadata()->addRef();
+        m_fields.reset(out.metadata(), m_transaction->database());
+        m_fieldIndex.clear();
+        m_blobColumns.clear();
+        for (int i = m_fields.count() - 1; i >= 0; --i)
+            m_fieldIndex.insert(m_fields.field(i).name.toUpper(), i);
+        for (int i = 0; i < m_fields.count(); ++i)
+            if (m_fields.field(i).isBlob())
+                m_blobColumns.push_back(i);
+        m_rowLength = (size_t(m_fields.length()) + 7) & ~size_t(7);
+    }
     m_allFetched = false;
     m_state = State::Browse;
     m_current = -1;

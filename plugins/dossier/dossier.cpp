@@ -220,8 +220,11 @@ void TDossier::openFor(const QVariant &studentId)
     m_student->close();
     m_student->setParam(QStringLiteral("STUDENTID"), studentId);
     m_student->open();
-    if (FieldsRepLoaded())
+    // The captions and formats depend on the columns only, which stay what they are.
+    if (!m_decorated && FieldsRepLoaded()) {
         ApplyDataSetRepository(*m_student, FieldsRep());
+        m_decorated = true;
+    }
     m_typed = false;
     m_blank.clear();
 }

@@ -164,6 +164,7 @@ private:
     bool m_permitInsert = false;
     bool m_historyChanged = false;
     bool m_suppressScroll = false;
+    bool m_decorated = false;
     // A value was typed since the record was loaded or saved.
     bool m_typed = false;
     // Multiple mode: the typed values (upper-case column -> value) to set for every selected
