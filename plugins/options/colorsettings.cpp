@@ -1,0 +1,160 @@
+#include "colorsettings.h"
+
+#include <lxlib/lxerror.h>
+#include <lxlib/lxnls.h>
+#include <velmlib/colorgridutils.h>
+#include <velmtypelib/ivelmapplication.h>
+
+#include <QDomDocument>
+
+namespace {
+
+QDomElement childAt(const QDomElement &parent, int index)
+{
+    int i = 0;
+    for (QDomElement child = parent.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement(), ++i)
+        if (i == index)
+            return child;
+    return {};
+}
+
+QDomElement ensureChild(QDomElement parent, const QString &name)
+{
+    QDomElement child = parent.firstChildElement(name);
+    if (child.isNull())
+        child = parent.appendChild(parent.ownerDocument().createElement(name)).toElement();
+    return child;
+}
+
+} // namespace
+
+TColorSettings::TColorSettings()
+{
+    if (XmlUserColorSettings.documentElement().isNull())
+        XmlUserColorSettings.setContent(QByteArray(EmptyUserColorSettings));
+    m_undo = XmlUserColorSettings.toString();
+}
+
+QStringList TColorSettings::GridKinds() const
+{
+    QStringList captions;
+    for (QDomElement grid = XmlColorSettings.documentElement().firstChildElement(); !grid.isNull();
+         grid = grid.nextSiblingElement())
+        captions << LxTr(grid.attribute(QStringLiteral("Caption")));
+    return captions;
+}
+
+QDomElement TColorSettings::gridKind(int grid) const
+{
+    const QDomElement found = childAt(XmlColorSettings.documentElement(), grid);
+    if (found.isNull())
+        throw LxError(LxTr("Нода не найдена: ") + QString::number(grid));
+    return found;
+}
+
+QDomElement TColorSettings::element(int grid, int element) const
+{
+    const QDomElement found
+            = childAt(gridKind(grid).firstChildElement(QStringLiteral("ColorSettings")), element);
+    if (found.isNull())
+        throw LxError(LxTr("Нода не найдена: ")
+                      + QStringLiteral(" Grid:%1 Element:%2").arg(grid).arg(element));
+    return found;
+}
+
+QString TColorSettings::GridKey(int grid) const
+{
+    return gridKind(grid).tagName();
+}
+
+QStringList TColorSettings::Elements(int grid) const
+{
+    QStringList captions;
+    const QDomElement settings = gridKind(grid).firstChildElement(QStringLiteral("ColorSettings"));
+    for (QDomElement e = settings.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        captions << LxTr(e.attribute(QStringLiteral("Caption")));
+    return captions;
+}
+
+QString TColorSettings::ElementKey(int grid, int e) const
+{
+    return element(grid, e).tagName();
+}
+
+QDomElement TColorSettings::Pattern(int grid) const
+{
+    return gridKind(grid).firstChildElement(QStringLiteral("Pattern")).firstChildElement();
+}
+
+TColorSettings::Setting TColorSettings::Shown(int grid, int e) const
+{
+    const QDomElement definition = element(grid, e);
+    QDomElement shown = XmlUserColorSettings.documentElement()
+                                .firstChildElement(GridKey(grid))
+                                .firstChildElement(QStringLiteral("ColorSettings"))
+                                .firstChildElement(definition.tagName());
+    if (shown.isNull())
+        shown = definition;
+    Setting setting;
+    setting.fontStyleAllowed
+            = definition.attribute(QStringLiteral("Type"), QStringLiteral("teDefault"))
+              != QLatin1String("teDefault");
+    bool ok = false;
+    const qint64 bg = shown.attribute(QStringLiteral("BG")).toLongLong(&ok);
+    if (ok)
+        setting.background = bg;
+    const qint64 fg = shown.attribute(QStringLiteral("FG")).toLongLong(&ok);
+    if (ok)
+        setting.foreground = fg;
+    const int fs = shown.attribute(QStringLiteral("FS")).toInt(&ok);
+    setting.hasFontStyle = shown.hasAttribute(QStringLiteral("FS")) && ok;
+    setting.fontStyle = setting.hasFontStyle ? fs : 0;
+    return setting;
+}
+
+void TColorSettings::Apply(int grid, int e, const Setting &setting)
+{
+    const QString key = ElementKey(grid, e);
+    QDomElement root = XmlUserColorSettings.documentElement();
+    QDomElement user = ensureChild(
+            ensureChild(ensureChild(root, GridKey(grid)), QStringLiteral("ColorSettings")), key);
+    const auto setColor = [&user](const char *name, qint64 value) {
+        if (value == DefaultColor)
+            user.removeAttribute(QLatin1String(name));
+        else
+            user.setAttribute(QLatin1String(name), QString::number(value));
+    };
+    setColor("BG", setting.background);
+    setColor("FG", setting.foreground);
+    if (setting.hasFontStyle)
+        user.setAttribute(QStringLiteral("FS"),
+                          QString::number(setting.fontStyle & (fsBold | fsItalic | fsUnderline)));
+    else
+        user.removeAttribute(QStringLiteral("FS"));
+    ColorSettingsChanged();
+}
+
+void TColorSettings::Defaults(int grid)
+{
+    QDomElement settings = XmlUserColorSettings.documentElement()
+                                   .firstChildElement(GridKey(grid))
+                                   .firstChildElement(QStringLiteral("ColorSettings"));
+    while (!settings.isNull() && settings.hasChildNodes())
+        settings.removeChild(settings.firstChild());
+    ColorSettingsChanged();
+}
+
+void TColorSettings::Undo()
+{
+    XmlUserColorSettings.setContent(m_undo);
+    ColorSettingsChanged();
+}
+
+void TColorSettings::Accept(IVelmApplication *application)
+{
+    // The host stores the live document into the user's record (and its file).
+    if (application)
+        application->SaveUserColorSettings();
+    m_undo = XmlUserColorSettings.toString();
+}

@@ -1,0 +1,67 @@
+#include "optionsfixture.h"
+
+#include <velmdm/security.h>
+#include <velmdm/xmlsecurity.h>
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
+
+#include <QFile>
+
+QDomDocument OptionsFixture::rightsDefinition()
+{
+    QFile file(QStringLiteral(VELMOR_SOURCE_DIR "/installation/options/rights.xml"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QDomDocument document;
+    SetXmlContent(document, file.readAll(), file.fileName());
+    return document;
+}
+
+void OptionsFixture::SetUp()
+{
+    RegisterFixture::SetUp();
+    QFile source(QStringLiteral(VELMOR_SOURCE_DIR "/installation/options/rights.xml"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QFile cml(m_options.filePath("rights.cml"));
+    ASSERT_TRUE(cml.open(QIODevice::WriteOnly));
+    cml.write(EncodeString(source.readAll(), DefinitionFileKey) + "\r\n");
+    cml.close();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/installation/options/options.xml"),
+                            m_options.filePath("options.xml")));
+    sql(QStringLiteral(
+            "insert into SEC_USERSGROUPS (UGID, UGNAME, RTYPE, DESCRIPTION, RIGHTS) values "
+            "(10, 'Деканаты', 'G', 'Деканаты факультетов', 'DossierView=1')"));
+    sql(QStringLiteral("insert into SEC_USERSGROUPS (UGID, UGNAME, RTYPE, FIO, PASSWD) values "
+                       "(11, 'PETROV', 'U', 'Петров П. П.', 'cGV0cm92')")); // Base64 of "petrov"
+    sql(QStringLiteral("insert into SEC_USERSTOGROUPS (USERID, GROUPID) values (11, 10)"));
+    sql(QStringLiteral("grant VELMOR_OPERATOR to PETROV"));
+    sql(QStringLiteral("alter sequence GEN_SEC_USERSGROUPS_ID restart with 100"));
+    ASSERT_NO_FATAL_FAILURE(login());
+}
+
+QVariant OptionsFixture::scalar(const QString &sql)
+{
+    fb::Transaction transaction(m_db.database());
+    const QVariant value = fb::Query::scalar(transaction, sql);
+    transaction.commit();
+    return value;
+}
+
+int OptionsFixture::journalRows(const QString &action)
+{
+    return scalar(QStringLiteral("select count(*) from JOURNAL_ACTIONS where ACTIONTYPE = '%1' "
+                                 "and MODULENAME = 'Администрирование'")
+                          .arg(action))
+            .toInt();
+}
+
+std::unique_ptr<fb::Database> OptionsFixture::connectAs(const QString &user)
+{
+    auto db = std::make_unique<fb::Database>();
+    fb::ConnectParams params = m_db.params();
+    params.userName = user;
+    params.password = QStringLiteral("x");
+    params.role = QStringLiteral("VELMOR_OPERATOR");
+    db->setParams(params);
+    db->connect();
+    return db;
+}
