@@ -104,6 +104,19 @@ void TStudentRegister::Open(const QString &fields, bool rebuild, bool keepOrder)
                              QStringLiteral("inner join VW_USERACCESS VWUA on "
                                             "(VWUA.UGNAME = S.OWNER) "));
     m_students->setMacroToDefault(QStringLiteral("Filter"));
+    try {
+        m_filterSql = filterSql(fields);
+    } catch (const std::exception &error) {
+        // Checked where it was typed or loaded: a value that still fails opens the register
+        // without the filter rather than not at all.
+        Log(ErrorMessage(error), elAppException);
+        m_filterSql = {};
+    }
+    if (!m_filterSql.where.isEmpty()) {
+        m_students->setMacro(QStringLiteral("Filter"), m_filterSql.where);
+        for (auto it = m_filterSql.params.cbegin(); it != m_filterSql.params.cend(); ++it)
+            m_students->setParam(it.key(), it.value());
+    }
     if (m_archive)
         m_students->setMacro(QStringLiteral("ARCH"), QStringLiteral("1"));
     else
@@ -151,6 +164,30 @@ QString TStudentRegister::orderBy() const
         items << (item.descending ? key + QStringLiteral(" DESC") : key);
     }
     return items.isEmpty() ? m_order : items.join(QStringLiteral(", "));
+}
+
+TRegisterFilter::Sql TStudentRegister::filterSql(const QString &fields) const
+{
+    if (!m_filter.Filtered())
+        return {};
+    QStringList names;
+    for (const QString &name : fields.split(u',', Qt::SkipEmptyParts))
+        names << name.trimmed();
+    return m_filter.BuildSql(names, !m_lastData);
+}
+
+bool TStudentRegister::ApplyFilter()
+{
+    const TRegisterFilter::Sql next = filterSql(m_fields);
+    if (!IsOpen() || next == m_filterSql)
+        return false;
+    Refresh();
+    return true;
+}
+
+bool TStudentRegister::HasCondition(const QString &field, bool anyCondition) const
+{
+    return IsOpen() && m_filter.HasCondition(field, anyCondition);
 }
 
 void TStudentRegister::Reopen()
@@ -225,6 +262,7 @@ void TStudentRegister::CountRecords()
         return;
     QVariantHash params;
     params.insert(QStringLiteral("CurDate"), m_statusDate);
+    params.insert(m_filterSql.params);
     m_countResult = fb::CountTransform::count(*m_tran, m_students->expandedSelectSql(), params);
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "registerfilter.h"
+
 #include <exception>
 #include <functional>
 #include <memory>
@@ -76,6 +78,17 @@ public:
     // Sorts by the field (add: as one more sort field) and reopens on the current student.
     void SortBy(const QString &field, bool add);
 
+    // The filter's conditions; ApplyFilter puts edits into force.
+    TRegisterFilter &Filter() { return m_filter; }
+    const TRegisterFilter &Filter() const { return m_filter; }
+    // Reopens when the WHERE text or a value in force changed (a switched-off filter has
+    // none); true when it reopened. A bad value raises LxError and the register stays as it is.
+    bool ApplyFilter();
+    // The WHERE text and values the open register was selected with.
+    TRegisterFilter::Sql FilterSql() const { return m_filterSql; }
+    // True when the register is open and a condition names the field (see TRegisterFilter).
+    bool HasCondition(const QString &field, bool anyCondition) const;
+
     void CountRecords();
     // Rows counted by the last count; -1 when not counted since the register was reopened.
     qint64 CountResult() const { return m_countResult; }
@@ -136,6 +149,7 @@ private:
     QString select(const QString &sql) const;
     // The ORDER BY list the select is given for Order().
     QString orderBy() const;
+    TRegisterFilter::Sql filterSql(const QString &fields) const;
     void changeRows(const QList<int> &rows,
                     const QString &journalText,
                     const QString &action,
@@ -149,6 +163,8 @@ private:
     QString m_moduleCaption; // the register's name in the journal rows it writes
     QString m_fields;
     QString m_order;
+    TRegisterFilter m_filter;
+    TRegisterFilter::Sql m_filterSql;
     QDate m_statusDate;
     bool m_lastData = true;
     bool m_archive = false;
