@@ -203,8 +203,13 @@ void TZImage::mouseMoveEvent(QMouseEvent *event)
         setCursor(m_sel.contains(pos) ? Qt::OpenHandCursor : Qt::ArrowCursor);
         break;
     case Mode::MovingFrame:
-        if (event->buttons() & Qt::LeftButton)
-            SetSelRect(limitFrame(m_sel.translated(delta)));
+        if (event->buttons() & Qt::LeftButton) {
+            const QRect moved = limitFrame(m_sel.translated(delta));
+            if (moved != m_sel) {
+                SetSelRect(moved);
+                emit SelMove(this);
+            }
+        }
         break;
     case Mode::ZoomBand:
         m_current = pos;

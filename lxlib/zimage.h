@@ -53,6 +53,8 @@ public:
 signals:
     // The frame was moved with the mouse (on release).
     void SelPosChange(TZImage *sender);
+    // Each step of the frame while the mouse moves it.
+    void SelMove(TZImage *sender);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -3,6 +3,7 @@
 #include "basefield.h"
 #include "dossierlayout.h"
 #include "fmhistory.h"
+#include "fmimageeditor.h"
 #include "fprops.h"
 
 #include <lxlib/lxerror.h>
@@ -109,9 +110,9 @@ void TfmDossier::buildActions()
              [this] { cancel(); }, [&card] { return card.ChangesPending(); }},
             {"actDossierInsert", "Добавить", QKeySequence(Qt::Key_F2),
              [this] { NewStudent(); }, [&card] { return card.CanInsert(); }},
-            // The photo editor comes with the scanning of photographs.
             {"actDossierPhotoEdit", "Редактировать фото", QKeySequence(Qt::ALT | Qt::Key_P),
-             {}, [] { return false; }},
+             [this] { TfmImageEditor::EditPhoto(*m_card, this); },
+             [&card] { return card.CanEditPhoto(); }},
             {"actDossierExpandAll", "Развернуть все", {}, [this] { m_props->ExpandAll(); }, {}},
             {"actDossierCollapseAll", "Свернуть все", {}, [this] { m_props->CollapseAll(); }, {}},
             {"actDossierAlwayOnTop", "Всегда сверху", QKeySequence(Qt::CTRL | Qt::Key_T),

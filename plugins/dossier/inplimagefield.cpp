@@ -2,7 +2,10 @@
 
 #include "dossier.h"
 
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
 #include <lxlib/lxnls.h>
+#include <lxlib/uedbr.h>
 #include <velmlib/lxfield.h>
 
 #include <QApplication>
@@ -36,9 +39,17 @@ QSize TInplImageField::PictureSize()
 void TInplImageField::LoadValue()
 {
     m_picture = QPixmap();
-    const QVariant value = Card().Value(Column());
+    m_message.clear();
     QImage image;
-    if (!value.isNull() && image.loadFromData(value.toByteArray()))
+    try {
+        LoadPictureEx(Card().Value(Column()), image);
+    } catch (const LxError &error) {
+        // The card goes on without the picture; the cell says why.
+        m_message = error.message();
+        Log(QStringLiteral("%1 %2: %3").arg(Column(), Card().StudentId().toString(), m_message),
+            elWarning);
+    }
+    if (!image.isNull())
         m_picture = QPixmap::fromImage(
                 image.scaled(PictureSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     TBaseField::LoadValue();
@@ -56,7 +67,9 @@ void TInplImageField::Paint(QPainter &painter, const QRect &cell) const
         painter.save();
         painter.setPen(QColor(0xA0, 0xA0, 0xA0));
         painter.drawRect(frame.adjusted(0, 0, -1, -1));
-        painter.drawText(frame, Qt::AlignCenter | Qt::TextWordWrap, LxTr("Нет фотографии"));
+        painter.drawText(frame.adjusted(2, 2, -2, -2),
+                         Qt::AlignCenter | Qt::TextWordWrap,
+                         m_message.isEmpty() ? LxTr("Нет фотографии") : m_message);
         painter.restore();
         return;
     }

@@ -6,7 +6,7 @@
 
 // The student's photograph (the column named like the field), shown read-only, shrunk to fit
 // 112 by 140 (fitted to the font's scale) and right-aligned in the cell. The photo editor
-// changes it.
+// changes it. Data that are no picture leave the cell empty with the reason in it.
 class TInplImageField : public TBaseField
 {
     Q_OBJECT
@@ -15,12 +15,14 @@ public:
     TInplImageField(TDossier &card, const TLxField &field, QWidget *tree);
 
     QString Column() const override;
-    // Always read-only until the photo editor exists.
+    // Always read-only: the photo editor changes the picture.
     void SetReadOnly(bool readOnly) override;
     bool ShowsControl() const override { return false; }
     // The picture's box at the current font.
     static QSize PictureSize();
     const QPixmap &Picture() const { return m_picture; }
+    // Why the value could not be shown; empty when it could.
+    QString Message() const { return m_message; }
 
     void LoadValue() override;
     void SetBounds(const QRect &cell) override;
@@ -28,4 +30,5 @@ public:
 
 private:
     QPixmap m_picture;
+    QString m_message;
 };

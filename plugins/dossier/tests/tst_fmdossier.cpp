@@ -59,12 +59,13 @@ TEST_F(DossierWindowTest, TheWindowShowsTheModeInItsCaptionAndStatus)
     EXPECT_EQ(status(), "Выделено: 1");
     EXPECT_FALSE(window().Action("actDossierPost")->isEnabled());
     EXPECT_TRUE(window().Action("actDossierInsert")->isEnabled());
-    EXPECT_FALSE(window().Action("actDossierPhotoEdit")->isEnabled());
+    EXPECT_TRUE(window().Action("actDossierPhotoEdit")->isEnabled());
 
     mark({0, 1, 2});
     window().ShowCard(true);
     EXPECT_EQ(window().windowTitle(), "Редактирование нескольких");
     EXPECT_EQ(status(), "Выделено: 3");
+    EXPECT_FALSE(window().Action("actDossierPhotoEdit")->isEnabled());
 
     window().NewStudent();
     EXPECT_EQ(window().windowTitle(), "Новый студент");
