@@ -195,3 +195,34 @@ TEST(DemoData, RecentHistoryComesFromOrdersAndTheRestWasEnteredByHand)
     EXPECT_TRUE(q.value(3).toString().endsWith(u"-у"_s)) << q.value(3).toString().toStdString();
     tr.commit();
 }
+
+// The demo's dean's offices log in and see their own faculty; the methodologist sees no
+// students of his own and holds no administration.
+TEST(DemoData, TheDemoUsersWorkTheirOwnFaculty)
+{
+    InstallationFixture fixture;
+    const auto db = demo(fixture, u"demo.fdb"_s, 7);
+    const fb::ConnectParams sysdba = db->params();
+    db->disconnect();
+    const std::pair<QString, int> users[] = {{u"DEKANAT_LF"_s, 1}, {u"DEKANAT_PF"_s, 2}, {u"METODIST"_s, 0}};
+    for (const auto &[user, department] : users) {
+        SCOPED_TRACE(user.toStdString());
+        fb::Database login;
+        fb::ConnectParams params = sysdba;
+        params.userName = user;
+        params.password = u"demo"_s;
+        params.role = u"VELMOR_OPERATOR"_s;
+        login.setParams(params);
+        login.connect();
+        fb::Transaction tr(login);
+        auto count = [&](const QString &sql) { return fb::Query::scalar(tr, sql).toInt(); };
+        EXPECT_EQ(count(u"select MATCHED from SP_CHECK_PASSWORD('ZGVtbw==', 'ZGVtbw==')"_s), 1);
+        const int own = count(u"select count(*) from STUDENTS S join VW_USERACCESS A on A.UGNAME = S.OWNER"_s);
+        if (department)
+            EXPECT_EQ(own, count(u"select count(*) from STUDENTS where DEPARTMENTID = %1"_s.arg(department)));
+        EXPECT_EQ(own > 0, department != 0);
+        EXPECT_EQ(count(u"select GRANTED from SP_HAS_RIGHT('RightsEdit')"_s), 0);
+        EXPECT_EQ(count(u"select GRANTED from SP_HAS_RIGHT('StudyPlanView')"_s), 1);
+        tr.commit();
+    }
+}

@@ -1,6 +1,7 @@
 #include "installer.h"
 
 #include "databasefile.h"
+#include "demousers.h"
 #include "schemascripts.h"
 
 #include <velmfb/database.h>
@@ -252,7 +253,16 @@ void Installer::build(fb::Database &database)
         DemoGenerator generator(database, m_options.demo);
         generator.setProgress(m_progress);
         generator.run();
+        addDemoUsers(database);
     }
+}
+
+void Installer::addDemoUsers(fb::Database &database)
+{
+    report(u"Adding the demo users"_s);
+    fb::Transaction transaction(database);
+    DemoUsers::add(transaction);
+    transaction.commit();
 }
 
 void Installer::runScripts(fb::Database &database)

@@ -83,6 +83,7 @@ private:
     void runScripts(fb::Database &database);
     void addAdministrators(fb::Database &database);
     void setDemoParameters(fb::Database &database);
+    void addDemoUsers(fb::Database &database);
     void writeRegistry();
     void report(const QString &message);
 
