@@ -1,5 +1,6 @@
 #include "fmuserprops.h"
 
+#include "frusersettings.h"
 #include "pairlists.h"
 
 #include <lxlib/lxerror.h>
@@ -101,6 +102,18 @@ TfmUserProps::TfmUserProps(int ugid, QWidget *parent)
                                            rights));
         m_pages->addTab(rights, LxTr("Права"));
 
+        m_settings = new TfrUserSettings(m_props, m_pages);
+        m_pages->addTab(m_settings, LxTr("Настройки"));
+        connect(m_pages, &QTabWidget::currentChanged, this, [this] {
+            if (m_pages->currentWidget() == m_settings) {
+                try {
+                    m_settings->ShowSettings();
+                } catch (const std::exception &e) {
+                    ShowError(ErrorMessage(e));
+                }
+            }
+        });
+
         if (!DM->Personal()) {
             m_access = new TPairLists(
                     LxTr("Пользователи / группы:"), LxTr("Ответственный:"), m_pages);
@@ -130,6 +143,8 @@ bool TfmUserProps::Accept()
     m_props.Password = m_password->text();
     m_props.Repeat = m_repeat->text();
     try {
+        if (m_settings)
+            m_settings->StoreSettings();
         m_props.Save();
     } catch (const std::exception &e) {
         ShowError(ErrorMessage(e));

@@ -9,6 +9,7 @@ class QLineEdit;
 class QTabWidget;
 class QTreeView;
 class TPairLists;
+class TfrUserSettings;
 
 // The user dialog: "Общие", "Членство в группах", "Права", "Настройки" and "Доступ" (a new user
 // sees only "Общие"; personal mode has no "Доступ"). OK saves through TUserProps; a failure is
@@ -30,6 +31,7 @@ public:
     QLineEdit *RepeatEdit() const { return m_repeat; }
     QTreeView *RightsTree() const { return m_rightsTree; }
     TPairLists *Groups() const { return m_groups; }
+    TfrUserSettings *Settings() const { return m_settings; }
 
     // OK: true when saved and closed.
     bool Accept();
@@ -49,4 +51,5 @@ private:
     QTreeView *m_rightsTree = nullptr;
     TPairLists *m_groups = nullptr;
     TPairLists *m_access = nullptr;
+    TfrUserSettings *m_settings = nullptr;
 };

@@ -12,6 +12,9 @@
 #include <velmfb/query.h>
 #include <velmfb/securityservice.h>
 #include <velmfb/transaction.h>
+#include <velmplugin/velmplugin.h>
+#include <velmtypelib/ilxparams.h>
+#include <velmtypelib/ivelmapplication.h>
 
 using namespace Qt::StringLiterals;
 
@@ -236,5 +239,11 @@ void TUserProps::Save()
         DM->DB()->params().password = Password;
     Password.clear();
     Repeat.clear();
+    // The running program takes its own user's new options at once.
+    if (OptionsEdited && name == DM->UserName())
+        if (IVelmApplication *application = TVelmPlugin::GlobalApplication())
+            if (ILxParams *options = application->UserOptions())
+                options->LoadFromBytes(Options);
+    OptionsEdited = false;
     DM->UpdateRights();
 }

@@ -12,6 +12,7 @@
 #include "frparams.h"
 #include "frprogramusers.h"
 #include "frserverusers.h"
+#include "frusersettings.h"
 #include "optionsplugin.h"
 #include "pairlists.h"
 
@@ -195,7 +196,7 @@ TEST_F(FmOptionsTest, TheUserDialogCyclesRightsAndKeepsThePassword)
         QStringList errors;
         dialog.ShowError = [&errors](const QString &message) { errors << message; };
         // Personal mode: no "Доступ".
-        EXPECT_EQ(dialog.Pages()->count(), 3);
+        EXPECT_EQ(dialog.Pages()->count(), 4);
         EXPECT_TRUE(dialog.PasswordEdit()->text().isEmpty());
         dialog.Groups()->Right()->setCurrentRow(0);
         dialog.Groups()->RemoveButton()->click();
@@ -290,6 +291,49 @@ TEST_F(FmOptionsTest, ColoursShowAtOnceAndCancelUndoesThem)
         window.reject();
     }
     EXPECT_EQ(XmlUserColorSettings.toString(), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FmOptionsTest, SettingsOfAUserWithoutOptionsOpenWithTheirDefaults)
+{
+    {
+        TfmUserProps dialog(11);
+        dialog.show();
+        dialog.Pages()->setCurrentWidget(dialog.Settings());
+        ASSERT_TRUE(dialog.Settings()->Shown());
+        EXPECT_EQ(dialog.Settings()->Department()->currentText(), u"!вибір"_s);
+        EXPECT_EQ(dialog.Settings()->EduForm()->currentText(), u"!вибір"_s);
+        EXPECT_EQ(dialog.Settings()->CountryType()->currentText(), u"для всех контрактников"_s);
+        EXPECT_TRUE(dialog.Settings()->Declension()->isChecked());
+        dialog.Settings()->Department()->setCurrentIndex(
+                dialog.Settings()->Department()->findData(2));
+        EXPECT_TRUE(dialog.Accept());
+    }
+    TUserSettings settings;
+    ASSERT_TRUE(settings.Load(
+            scalar(u"select OPTIONS from SEC_USERSGROUPS where UGID = 11"_s).toByteArray()));
+    EXPECT_EQ(settings.Department(), 2);
+    // Confirming without showing the page leaves OPTIONS as it was; unreadable ones stay read only.
+    sql(u"update SEC_USERSGROUPS set OPTIONS = 'junk' where UGID = 11"_s);
+    {
+        TfmUserProps dialog(11);
+        EXPECT_TRUE(dialog.Accept());
+    }
+    EXPECT_EQ(scalar(u"select OPTIONS from SEC_USERSGROUPS where UGID = 11"_s).toByteArray(),
+              "junk");
+    {
+        TfmUserProps dialog(11);
+        dialog.show();
+        dialog.Pages()->setCurrentWidget(dialog.Settings());
+        EXPECT_FALSE(dialog.Settings()->Department()->isEnabled());
+        EXPECT_FALSE(dialog.Settings()->Note()->text().isEmpty());
+        EXPECT_TRUE(dialog.Accept());
+    }
+    EXPECT_EQ(scalar(u"select OPTIONS from SEC_USERSGROUPS where UGID = 11"_s).toByteArray(),
+              "junk");
 }
 
 } // namespace
