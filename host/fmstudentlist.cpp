@@ -1,5 +1,9 @@
 #include "fmstudentlist.h"
 
+#include "favoritesstore.h"
+#include "fmfavorites.h"
+#include "fmfieldsvis.h"
+#include "fmfilter.h"
 #include "fmsplash.h"
 #include "gridfinddialog.h"
 #include "menuutils.h"
@@ -24,6 +28,8 @@
 #include <velmlib/fieldutils.h>
 #include <velmlib/gridexport.h>
 #include <velmlib/gridutils.h>
+#include <velmlib/lxfield.h>
+#include <velmlib/lxfields.h>
 #include <velmlib/velmutils.h>
 
 #include <QAction>
@@ -33,6 +39,7 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QDateEdit>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -44,6 +51,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -114,6 +122,9 @@ TfmStudentList::TfmStudentList(IRegisterWindowHost *host, QWidget *parent)
         const auto created = qScopeGuard([this] { m_creating = false; });
         SetStatusDate(QDate::currentDate());
         m_register->SetOrder(storedValue(QStringLiteral("Order")).trimmed());
+        buildPanels();
+        // The stored filter is in force from the first reading of the register.
+        LoadWindowState(wsFilter);
         // A register that cannot be read ends the start: the caller shows the error.
         OpenList(true);
     }
@@ -146,6 +157,10 @@ TfmStudentList::~TfmStudentList()
     }
     if (m_register)
         m_register->SetSelection(nullptr);
+    // The panels are hidden as the window's children go, after its own members went.
+    for (QDockWidget *panel : {m_dockFilter, m_dockFavorites})
+        if (panel)
+            panel->disconnect(this);
     Log(QStringLiteral("fmStudentList destroy"), elInfo);
 }
 
@@ -290,14 +305,18 @@ void TfmStudentList::reopened(bool rebuild)
         const int key = m_register->Students()->fieldIndex(QStringLiteral("STUDENTID"));
         if (key >= 0)
             m_grid->setColumnHidden(key, true);
+        // The filter stays as it is in the panel; it was read from the settings at creation.
         if (rebuild)
-            LoadWindowState(wsFilter | wsGridLayout);
+            LoadWindowState(wsGridLayout);
     } else {
         ApplyGridRepository(m_grid, FieldsRep());
         GridLayout::Restore(m_grid, m_keptLayout);
     }
     m_keptLayout.clear();
     showSortMarkers();
+    if (m_fmFilter)
+        m_fmFilter->SetFields(m_register->OpenFields());
+    showFilteredTitles();
     followCurrentRow();
 }
 
@@ -751,7 +770,31 @@ void TfmStudentList::LoadWindowState(int flags)
             Log(error.message(), elWarning);
         }
     }
-    // The filter (1) and docking (4) come with the filter and favourites panels.
+    if ((flags & wsFilter) && m_register) {
+        const QString stored
+                = settings.ReadString(QLatin1String(kSection), QStringLiteral("Filter"), QString());
+        if (TRegisterFilter::IsStoredForm(stored)) {
+            try {
+                m_register->Filter().FromText(stored, LxTr("сохранённый фильтр списка"));
+            } catch (const LxError &error) {
+                // The register keeps its filter; the user learns why the stored one is gone.
+                Log(error.message(), elWarning);
+                MsgErrorAnywhere(error.message());
+            }
+        } else if (!stored.trimmed().isEmpty()) {
+            Log(QStringLiteral("The stored filter of the register is not in this version's form "
+                               "and is dropped"),
+                elWarning);
+        }
+        if (m_fmFilter)
+            m_fmFilter->Reload();
+    }
+    if ((flags & wsDocking) && m_dockFilter) {
+        const QString stored = settings.ReadString(
+                QLatin1String(kSection), QStringLiteral("DockInfo"), QString());
+        if (!restoreDocking(stored))
+            defaultDocking();
+    }
 }
 
 void TfmStudentList::SaveWindowState(int flags)
@@ -767,6 +810,13 @@ void TfmStudentList::SaveWindowState(int flags)
         for (auto it = layout.cbegin(); it != layout.cend(); ++it)
             settings.WriteString(QLatin1String(kGridSection), it.key(), it.value());
     }
+    if ((flags & wsFilter) && m_register) {
+        QString text = m_register->Filter().ToText();
+        text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        settings.WriteString(QLatin1String(kSection), QStringLiteral("Filter"), text);
+    }
+    if ((flags & wsDocking) && m_dockFilter && m_dockingLoaded)
+        settings.WriteString(QLatin1String(kSection), QStringLiteral("DockInfo"), dockingText());
 }
 
 void TfmStudentList::restoreGeometryFromSettings()
@@ -808,7 +858,7 @@ void TfmStudentList::saveGeometryToSettings()
     settings.WriteInteger(section, QStringLiteral("WindowState"), isMaximized() ? 2 : 0);
     settings.WriteBool(section, QStringLiteral("Grid.RowSelection"), m_grid->RowSelection());
     settings.WriteInteger(section, QStringLiteral("Grid.FrozenCols"), m_grid->FrozenColumns());
-    SaveWindowState(wsFrozeLayout);
+    SaveWindowState(wsFrozeLayout | wsDocking | wsFilter);
 }
 
 QString TfmStudentList::askFileName(bool save,
@@ -987,6 +1037,55 @@ QList<TfmStudentList::OwnAction> TfmStudentList::ownActions()
                  dialog.exec();
              },
              {}},
+            {"actStudentListShowFilter",
+             "Показать",
+             {},
+             [this] { m_dockFilter->setVisible(!m_dockFilter->isVisible()); },
+             {},
+             1},
+            {"actStudentListApplyFilter",
+             "Применить",
+             {},
+             [this] { ApplyFilter(!m_register->Filter().Filtered()); },
+             {},
+             1},
+            {"actStudentListAddFieldCondition",
+             "Добавить",
+             {},
+             [this] { addCurrentCellCondition(); },
+             [this] {
+                 return !IsEmpty() && m_grid->currentIndex().isValid()
+                        && TRegisterFilter::Filterable(currentField());
+             }},
+            {"actStudentListDeleteFieldConditions",
+             "Удалить",
+             {},
+             [this] {
+                 m_register->Filter().DeleteFieldConditions(currentField());
+                 m_fmFilter->Reload();
+                 FilterChanged();
+             },
+             [this] { return HasCondition(currentField(), true); }},
+            {"actStudentListClearFilter",
+             "Очистить фильтр",
+             {},
+             [this] {
+                 m_register->Filter().Clear();
+                 m_fmFilter->Reload();
+                 FilterChanged();
+             },
+             [this] { return m_register->Filter().ConditionCount() > 0; }},
+            {"actStudentListShowFavorites",
+             "Панель избранного",
+             {},
+             [this] { m_dockFavorites->setVisible(!m_dockFavorites->isVisible()); },
+             {},
+             1},
+            {"actStudentListFieldsVisibility",
+             "Видимость",
+             {},
+             [this] { ChooseColumns(); },
+             [this] { return m_register->IsOpen(); }},
             {"actDossier",
              "Личная карточка",
              QKeySequence(Qt::Key_F3),
@@ -1117,6 +1216,15 @@ void TfmStudentList::buildPopupMenu()
 
 void TfmStudentList::UpdateActions()
 {
+    if (m_register && m_dockFilter) {
+        if (QAction *act = m_actions.value(QStringLiteral("actStudentListShowFilter")))
+            act->setChecked(m_dockFilter->isVisible());
+        if (QAction *act = m_actions.value(QStringLiteral("actStudentListShowFavorites")))
+            act->setChecked(m_dockFavorites->isVisible());
+        if (QAction *act = m_actions.value(QStringLiteral("actStudentListApplyFilter")))
+            act->setChecked(m_register->Filter().Filtered());
+        m_fmFavorites->UpdateActions();
+    }
     if (QAction *frozeCol = m_actions.value(QStringLiteral("actStudentListFrozeCol")))
         frozeCol->setChecked(m_grid->FrozenColumns() == 1);
     if (QAction *rows = m_actions.value(QStringLiteral("actStudentListRowSelection")))
@@ -1204,7 +1312,10 @@ void TfmStudentList::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     m_grid->setFocus();
-    LoadWindowState(wsDocking);
+    if (!m_dockingLoaded) {
+        LoadWindowState(wsDocking);
+        m_dockingLoaded = true;
+    }
     // Keep the window on the screen after a change of monitors.
     const QScreen *screen = this->screen();
     if (!screen)
@@ -1234,4 +1345,216 @@ void TfmStudentList::closeEvent(QCloseEvent *event)
     m_closing = true;
     if (m_host)
         m_host->Quit();
+}
+
+void TfmStudentList::buildPanels()
+{
+    QDomDocument &settings = m_host ? m_host->Settings() : m_localSettings;
+    m_fmFilter = new TfmFilter(m_register->Filter(), this);
+    m_fmFilter->Changed = [this] { FilterChanged(); };
+    m_fmFavorites = new TfmFavorites(settings, this);
+    m_fmFavorites->ConditionCount = [this] { return m_register->Filter().ConditionCount(); };
+    m_fmFavorites->CurrentFilter = [this] { return m_register->Filter().ToText(); };
+    m_fmFavorites->SetFilter = [this](const QString &text, const QString &source) {
+        m_fmFilter->LoadText(text, source);
+    };
+    const auto dock = [this](QWidget *panel, const char *name) {
+        auto *widget = new QDockWidget(panel->windowTitle(), this);
+        widget->setObjectName(QLatin1String(name));
+        widget->setWidget(panel);
+        // The left area is the panels' only place, and they do not float.
+        widget->setAllowedAreas(Qt::LeftDockWidgetArea);
+        widget->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+        connect(widget, &QDockWidget::visibilityChanged, this, [this] { UpdateActions(); });
+        return widget;
+    };
+    m_dockFavorites = dock(m_fmFavorites, "dpFavorites");
+    m_dockFilter = dock(m_fmFilter, "dpFilter");
+    defaultDocking();
+}
+
+void TfmStudentList::defaultDocking()
+{
+    if (!m_dockFilter)
+        return;
+    addDockWidget(Qt::LeftDockWidgetArea, m_dockFavorites, Qt::Vertical);
+    addDockWidget(Qt::LeftDockWidgetArea, m_dockFilter, Qt::Vertical);
+    splitDockWidget(m_dockFavorites, m_dockFilter, Qt::Vertical);
+    m_dockFavorites->show();
+    m_dockFilter->show();
+    resizeDocks({m_dockFavorites}, {150}, Qt::Horizontal);
+}
+
+QString TfmStudentList::dockingText() const
+{
+    return QStringLiteral("Version=1,Filter=%1,Favorites=%2,Width=%3,State=%4")
+            .arg(m_dockFilter->isVisible() ? 1 : 0)
+            .arg(m_dockFavorites->isVisible() ? 1 : 0)
+            .arg(m_dockFilter->isVisible() ? m_dockFilter->width() : m_dockFavorites->width())
+            .arg(QString::fromLatin1(const_cast<TfmStudentList *>(this)->saveState(1).toHex()));
+}
+
+bool TfmStudentList::restoreDocking(const QString &text)
+{
+    // The whole text is checked before the window is touched.
+    QHash<QString, QString> items;
+    for (const QString &item : text.split(u',', Qt::SkipEmptyParts)) {
+        const int equals = item.indexOf(u'=');
+        if (equals <= 0)
+            return false;
+        items.insert(item.left(equals).trimmed(), item.mid(equals + 1).trimmed());
+    }
+    bool widthOk = false;
+    const int width = items.value(QStringLiteral("Width")).toInt(&widthOk);
+    const QByteArray state = QByteArray::fromHex(items.value(QStringLiteral("State")).toLatin1());
+    if (items.value(QStringLiteral("Version")) != u"1" || !widthOk || state.isEmpty())
+        return false;
+    for (const char *key : {"Filter", "Favorites"})
+        if (items.value(QLatin1String(key)) != u"0" && items.value(QLatin1String(key)) != u"1")
+            return false;
+    if (!restoreState(state, 1))
+        return false;
+    // Both panels stay in the left area, docked.
+    for (QDockWidget *panel : {m_dockFavorites, m_dockFilter}) {
+        if (panel->isFloating() || dockWidgetArea(panel) != Qt::LeftDockWidgetArea) {
+            panel->setFloating(false);
+            addDockWidget(Qt::LeftDockWidgetArea, panel);
+        }
+    }
+    m_dockFilter->setVisible(items.value(QStringLiteral("Filter")) == u"1");
+    m_dockFavorites->setVisible(items.value(QStringLiteral("Favorites")) == u"1");
+    QDockWidget *shown = m_dockFilter->isVisible()      ? m_dockFilter
+                         : m_dockFavorites->isVisible() ? m_dockFavorites
+                                                        : nullptr;
+    if (shown)
+        resizeDocks({shown}, {width > 20 ? width : 150}, Qt::Horizontal);
+    return true;
+}
+
+QString TfmStudentList::currentField() const
+{
+    const QModelIndex current = m_grid->currentIndex();
+    fb::DataSet *students = Students();
+    if (!current.isValid() || !students || !students->isOpen()
+        || current.column() >= students->fieldCount())
+        return {};
+    return students->fieldName(current.column());
+}
+
+bool TfmStudentList::HasCondition(const QString &field, bool anyCondition) const
+{
+    return m_register && !field.isEmpty() && m_register->HasCondition(field, anyCondition);
+}
+
+void TfmStudentList::FilterChanged()
+{
+    if (!m_register || m_creating)
+        return;
+    try {
+        m_register->ApplyFilter();
+    } catch (const std::exception &error) {
+        Log(ErrorMessage(error), elAppException);
+        MsgErrorAnywhere(TStudentRegister::UserMessage(error));
+    }
+    showFilteredTitles();
+    UpdateActions();
+}
+
+void TfmStudentList::ApplyFilter(bool on)
+{
+    if (!m_register)
+        return;
+    m_register->Filter().SetFiltered(on);
+    FilterChanged();
+}
+
+void TfmStudentList::showFilteredTitles()
+{
+    QSet<int> sections;
+    fb::DataSet *students = Students();
+    if (m_register && m_register->Filter().Filtered() && students && students->isOpen())
+        for (const QString &field : m_register->Filter().ConditionFields(false)) {
+            const int column = students->fieldIndex(field);
+            if (column >= 0)
+                sections << column;
+        }
+    m_grid->Header()->SetHighlightedSections(sections);
+}
+
+void TfmStudentList::addCurrentCellCondition()
+{
+    const QString field = currentField();
+    const TLxField *definition = FieldsRep().FN(field);
+    if (!definition || !TRegisterFilter::Filterable(field))
+        return;
+    const QVariant value = Students()->fieldValue(field);
+    using Op = TRegisterFilter::Op;
+    Op op = Op::Equals;
+    QStringList values;
+    switch (TRegisterFilter::KindOf(*definition)) {
+    case TRegisterFilter::FieldKind::Text:
+        op = Op::Exactly;
+        values << value.toString();
+        break;
+    case TRegisterFilter::FieldKind::Date:
+        op = Op::On;
+        values << value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+        break;
+    case TRegisterFilter::FieldKind::Boolean:
+        op = value.toInt() == 1 ? Op::Yes : Op::No;
+        break;
+    default:
+        values << value.toString();
+        break;
+    }
+    if (value.isNull() && op != Op::Yes && op != Op::No) {
+        op = Op::Empty;
+        values.clear();
+    }
+    m_fmFilter->AddCondition(field, op, values);
+}
+
+void TfmStudentList::ChooseColumns()
+{
+    if (!m_register || !m_register->IsOpen())
+        return;
+    fb::DataSet *students = Students();
+    QSet<QString> shown;
+    for (int column = 0; column < students->fieldCount(); ++column)
+        if (!m_grid->isColumnHidden(column))
+            shown << students->fieldName(column).toUpper();
+    const QStringList used = m_register->Filter().ConditionFields(true);
+    TfmFieldsVis dialog(shown,
+                        QSet<QString>(used.cbegin(), used.cend()),
+                        m_host ? &m_host->Settings() : nullptr,
+                        this);
+    if (RunFieldsDialog)
+        RunFieldsDialog(dialog);
+    else
+        dialog.exec();
+    if (dialog.result() != QDialog::Accepted)
+        return;
+    // A field the repository hides by default is shown or hidden at once, so the layout saved
+    // below keeps the choice.
+    QStringList fields;
+    for (const auto &[name, checked] : dialog.Entries()) {
+        if (checked)
+            fields << name;
+        const TLxField *definition = FieldsRep().FN(name);
+        const int column = students->fieldIndex(name);
+        if (definition && !definition->GetVisible() && column >= 0)
+            m_grid->setColumnHidden(column, !checked);
+    }
+    if (fields.isEmpty())
+        return;
+    storeValue(QStringLiteral("Fields"), fields.join(u','));
+    SaveWindowState(wsFilter | wsGridLayout);
+    OpenList(true);
+    // A field newly chosen comes without a saved column: the repository's default would hide it.
+    for (const QString &name : fields) {
+        const int column = Students()->fieldIndex(name);
+        if (column >= 0 && m_grid->isColumnHidden(column))
+            m_grid->setColumnHidden(column, false);
+    }
+    fitColumns();
 }

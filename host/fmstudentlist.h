@@ -13,6 +13,10 @@
 
 class QAction;
 class QDateEdit;
+class QDockWidget;
+class TfmFavorites;
+class TfmFilter;
+class TfmFieldsVis;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -104,6 +108,22 @@ public:
     void LoadWindowState(int flags);
     void SaveWindowState(int flags);
 
+    // The filter and favourites panels, docked in the left area.
+    TfmFilter *FilterPanel() const { return m_fmFilter; }
+    TfmFavorites *FavoritesPanel() const { return m_fmFavorites; }
+    QDockWidget *FilterDock() const { return m_dockFilter; }
+    QDockWidget *FavoritesDock() const { return m_dockFavorites; }
+    // True when the list is open and the filter has a condition on the field (case ignored);
+    // with anyCondition false only a switched-on one counts.
+    bool HasCondition(const QString &field, bool anyCondition) const;
+    // Puts the panel's conditions into force (the register reopens only when they changed).
+    void FilterChanged();
+    // Switches the filter on or off.
+    void ApplyFilter(bool on);
+    // The column choice dialog; runs it through the hook when one is set (tests answer).
+    void ChooseColumns();
+    std::function<void(TfmFieldsVis &dialog)> RunFieldsDialog;
+
     // Asked before deleting or moving students (message boxes by default; tests answer).
     std::function<bool(const QString &question)> Confirm;
 
@@ -131,6 +151,16 @@ private:
     void buildStatusBar();
     void buildPopupMenu();
     void buildGrid();
+    void buildPanels();
+    // The default arrangement: both panels shown, favourites above the filter, 150 wide.
+    void defaultDocking();
+    bool restoreDocking(const QString &text);
+    QString dockingText() const;
+    // Grey titles on the columns with a switched-on condition while the filter is on.
+    void showFilteredTitles();
+    // The register's field of the grid's current column, empty when none.
+    QString currentField() const;
+    void addCurrentCellCondition();
     void createOwnActions();
     QList<OwnAction> ownActions();
     QList<OwnAction> fileActions();
@@ -184,6 +214,12 @@ private:
     TStudentListModel *m_model = nullptr;
     TStudentGrid *m_grid = nullptr;
     TStudentGridDelegate *m_delegate = nullptr;
+    TfmFilter *m_fmFilter = nullptr;
+    TfmFavorites *m_fmFavorites = nullptr;
+    QDockWidget *m_dockFilter = nullptr;
+    QDockWidget *m_dockFavorites = nullptr;
+    bool m_dockingLoaded = false;
+    QDomDocument m_localSettings;    // the favourites' store of a window without a host
     GridLayout::Values m_keptLayout; // the columns' arrangement across a reopening
     int m_keptColumn = -1;           // the current column across a reopening
     bool m_creating = false;

@@ -136,9 +136,10 @@ TEST_F(RegisterFilterTest, EachKindAndOperatorFindsItsStudentsWithBoundValues)
         m_register->ApplyFilter();
         const TRegisterFilter::Sql sql = m_register->FilterSql();
         ASSERT_FALSE(sql.where.isEmpty());
-        for (const QString &value : test.values)
+        for (const QString &value : test.values) {
             if (value.size() > 2) // a digit may be part of a parameter's name
                 EXPECT_FALSE(sql.where.contains(value)) << sql.where.toStdString();
+        }
         EXPECT_EQ(sql.params.size(), TRegisterFilter::ValueCount(test.op));
         EXPECT_EQ(shown(), test.expected);
         // F9 counts with the same values.
