@@ -16,15 +16,19 @@ QDomDocument OptionsFixture::rightsDefinition()
     return document;
 }
 
+void OptionsFixture::writeRights(const QString &folder)
+{
+    QFile source(QStringLiteral(VELMOR_SOURCE_DIR "/installation/options/rights.xml"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QFile cml(folder + QStringLiteral("/rights.cml"));
+    ASSERT_TRUE(cml.open(QIODevice::WriteOnly));
+    cml.write(EncodeString(source.readAll(), DefinitionFileKey) + "\r\n");
+}
+
 void OptionsFixture::SetUp()
 {
     RegisterFixture::SetUp();
-    QFile source(QStringLiteral(VELMOR_SOURCE_DIR "/installation/options/rights.xml"));
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    QFile cml(m_options.filePath("rights.cml"));
-    ASSERT_TRUE(cml.open(QIODevice::WriteOnly));
-    cml.write(EncodeString(source.readAll(), DefinitionFileKey) + "\r\n");
-    cml.close();
+    ASSERT_NO_FATAL_FAILURE(writeRights(m_options.path()));
     ASSERT_TRUE(QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/installation/options/options.xml"),
                             m_options.filePath("options.xml")));
     sql(QStringLiteral(

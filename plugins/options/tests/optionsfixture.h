@@ -15,9 +15,12 @@
 // (UGID 10) and a user PETROV (UGID 11, password "petrov") in it.
 class OptionsFixture : public RegisterFixture
 {
+public:
+    // Writes the shipped rights.xml as the installation's rights.cml into the folder.
+    static void writeRights(const QString &folder);
+
 protected:
     void SetUp() override;
-
     // The shipped rights definition as a document.
     static QDomDocument rightsDefinition();
 
