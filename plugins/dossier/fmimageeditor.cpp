@@ -355,7 +355,12 @@ void TfmImageEditor::acquire()
 {
     QImage scanned = m_editor.Picture();
     if (m_twain->Acquire(scanned, this)) {
+        // The frame and the zoom stay for the next scan of the same photo; a first picture is
+        // fitted, or the user would see a corner of it at 100 per cent.
+        const bool first = m_editor.Empty();
         m_editor.SetPicture(scanned);
+        if (first)
+            m_editor.Fit();
         ApplyZoom();
     }
 }
