@@ -7,6 +7,7 @@
 #include <velmfb/transaction.h>
 
 #include <QCryptographicHash>
+#include <QImage>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -204,7 +205,8 @@ TEST(DemoData, TheDemoUsersWorkTheirOwnFaculty)
     const auto db = demo(fixture, u"demo.fdb"_s, 7);
     const fb::ConnectParams sysdba = db->params();
     db->disconnect();
-    const std::pair<QString, int> users[] = {{u"DEKANAT_LF"_s, 1}, {u"DEKANAT_PF"_s, 2}, {u"METODIST"_s, 0}};
+    const std::pair<QString, int> users[]
+            = {{u"DEKANAT_LF"_s, 1}, {u"DEKANAT_PF"_s, 2}, {u"METODIST"_s, 0}};
     for (const auto &[user, department] : users) {
         SCOPED_TRACE(user.toStdString());
         fb::Database login;
@@ -217,12 +219,35 @@ TEST(DemoData, TheDemoUsersWorkTheirOwnFaculty)
         fb::Transaction tr(login);
         auto count = [&](const QString &sql) { return fb::Query::scalar(tr, sql).toInt(); };
         EXPECT_EQ(count(u"select MATCHED from SP_CHECK_PASSWORD('ZGVtbw==', 'ZGVtbw==')"_s), 1);
-        const int own = count(u"select count(*) from STUDENTS S join VW_USERACCESS A on A.UGNAME = S.OWNER"_s);
+        const int own = count(
+                u"select count(*) from STUDENTS S join VW_USERACCESS A on A.UGNAME = S.OWNER"_s);
         if (department)
-            EXPECT_EQ(own, count(u"select count(*) from STUDENTS where DEPARTMENTID = %1"_s.arg(department)));
+            EXPECT_EQ(own,
+                      count(u"select count(*) from STUDENTS where DEPARTMENTID = %1"_s.arg(
+                              department)));
         EXPECT_EQ(own > 0, department != 0);
         EXPECT_EQ(count(u"select GRANTED from SP_HAS_RIGHT('RightsEdit')"_s), 0);
         EXPECT_EQ(count(u"select GRANTED from SP_HAS_RIGHT('StudyPlanView')"_s), 1);
         tr.commit();
     }
+}
+
+TEST(DemoData, StudentsHaveDrawnJpegPhotographs)
+{
+    InstallationFixture fixture;
+    const auto db = demo(fixture, u"photos.fdb"_s, 7);
+    fb::Transaction tr(*db);
+    fb::Query q(tr, u"select PHOTO from STUDENTS where PHOTO is not null"_s);
+    q.execute();
+    int photos = 0;
+    while (q.next()) {
+        const QByteArray bytes = q.value(0).toByteArray();
+        QImage image;
+        ASSERT_TRUE(image.loadFromData(bytes, "JPEG"));
+        EXPECT_EQ(image.size(), QSize(140, 175));
+        ++photos;
+    }
+    tr.commit();
+    // A few hundred students of a large demo; every one of a small demo like this.
+    EXPECT_EQ(photos, 400);
 }

@@ -1,6 +1,7 @@
 #include "demogenerator.h"
 
 #include "demoorders.h"
+#include "demophoto.h"
 #include "demorandom.h"
 #include "russiannames.h"
 
@@ -22,6 +23,8 @@ namespace {
 // Students committed together; the generator keeps no more than this many in one transaction.
 constexpr int BatchSize = 5000;
 constexpr int ProgressStep = 1000;
+// About this many students, spread over the register, get a drawn photograph.
+constexpr int PhotoCount = 300;
 
 // "Held since admission" in the history tables.
 const QDate SinceAdmission(1900, 1, 1);
@@ -177,7 +180,7 @@ const char *const studentColumns
           "DEPARTMENTID,SPECIALITYID,COURSE,GROUPNUM,EDUFORMID,EDUBASISID,STATUSID,RECORDBOOKNUM,"
           "ADMISSIONDATE,ADMISSIONORDER,GRADUATIONDATE,ENTRYSCORE,PREVEDUCATION,PREVEDUDOCUMENT,"
           "DIRECTIONPLACEID,DIRECTIONPLACETYPE,POSTID,HOSPITALTYPEID,HOSPITALSTATUSID,MINISTRYID,"
-          "HOSPITAL,HABITATION,CONSENT,OWNER,ARCHIVE";
+          "HOSPITAL,HABITATION,CONSENT,OWNER,ARCHIVE,PHOTO";
 
 // One prepared insert into a table, its values given in column order.
 class TableWriter
@@ -599,9 +602,18 @@ void DemoGenerator::run()
     DemoRandom random(m_settings.seed);
     StudentMaker maker(random, m_settings.year, total);
     QVariantList values;
+    const int photoStep = qMax(1, total / PhotoCount);
     for (int i = 0; i < total; ++i) {
         const qint64 id = firstId + i;
-        const DemoStudent student = maker.make(id);
+        DemoStudent student = maker.make(id);
+        if (i % photoStep == 0) {
+            const QString initials = student.fields[u"LASTNAME"_s].toString().left(1)
+                                     + student.fields[u"FIRSTNAME"_s].toString().left(1);
+            const bool female = student.fields[u"SEX"_s].toString() == u"Ж"_s;
+            student.set(
+                    u"PHOTO"_s,
+                    DemoPhoto::make(initials, female, m_settings.seed * 1000003ULL + quint64(i)));
+        }
         values.clear();
         for (const QString &column : columns) {
             const auto it = student.fields.find(column);

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -133,7 +134,10 @@ Arguments parse(const QCoreApplication &application)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    // A GUI application for the fonts of the demo photographs; it needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     const Arguments arguments = parse(application);
     if (!arguments.valid)
         return UsageError;
