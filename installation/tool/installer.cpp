@@ -1,6 +1,7 @@
 #include "installer.h"
 
 #include "databasefile.h"
+#include "demofavorites.h"
 #include "demousers.h"
 #include "schemascripts.h"
 
@@ -262,6 +263,7 @@ void Installer::addDemoUsers(fb::Database &database)
     report(u"Adding the demo users"_s);
     fb::Transaction transaction(database);
     DemoUsers::add(transaction);
+    DemoFavorites::add(transaction);
     transaction.commit();
 }
 
