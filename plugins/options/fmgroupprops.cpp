@@ -70,6 +70,7 @@ TfmGroupProps::TfmGroupProps(int ugid, QWidget *parent)
     m_rightsTree->setModel(&m_props.Rights());
     m_rightsTree->header()->hide();
     m_rightsTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_rightsTree->expandAll();
     rightsLayout->addWidget(m_rightsTree);
     m_pages->addTab(rights, LxTr("Права"));
 

@@ -9,9 +9,11 @@
 #include <velmlib/velmutils.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -33,7 +35,7 @@ TfmOptions::TfmOptions(const QString &fileName, QWidget *parent)
     setWindowTitle(LxTr("Управление программой"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     resize(900, 560);
-    auto *layout = new QHBoxLayout(this);
+    auto *layout = new QVBoxLayout(this);
     auto *splitter = new QSplitter(this);
     auto *tabs = new QTabWidget(splitter);
     tabs->addTab(m_tree, LxTr("Структура"));
@@ -41,7 +43,11 @@ TfmOptions::TfmOptions(const QString &fileName, QWidget *parent)
     splitter->addWidget(m_info);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({260, 640});
-    layout->addWidget(splitter);
+    layout->addWidget(splitter, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setText(LxTr("Закрыть"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
     m_infoLayout->setContentsMargins(0, 0, 0, 0);
     m_tree->setModel(m_model);
     m_tree->header()->hide();

@@ -96,6 +96,7 @@ TfmUserProps::TfmUserProps(int ugid, QWidget *parent)
         m_rightsTree->setModel(&m_props.Rights());
         m_rightsTree->header()->hide();
         m_rightsTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_rightsTree->expandAll();
         rightsLayout->addWidget(m_rightsTree);
         rightsLayout->addWidget(new QLabel(LxTr("Флажок права: серый — не задано (как в группах), "
                                                 "отмечен — разрешено, пуст — запрещено."),

@@ -52,8 +52,7 @@ TfrGroups::TfrGroups(QWidget *parent)
              false,
              false},
     });
-    for (QAction *action : Actions()->Actions())
-        List()->addAction(action);
+    showCommands();
 }
 
 void TfrGroups::ShowNode(const QDomElement &)

@@ -54,8 +54,7 @@ TfrProgramUsers::TfrProgramUsers(QWidget *parent)
              false,
              false},
     });
-    for (QAction *action : Actions()->Actions())
-        List()->addAction(action);
+    showCommands();
 }
 
 void TfrProgramUsers::ShowNode(const QDomElement &)

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -18,6 +19,9 @@ TfrUgList::TfrUgList(QWidget *parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(m_toolBar);
     layout->addWidget(m_list);
     m_list->setRootIsDecorated(false);
     m_list->setSortingEnabled(true);
@@ -34,6 +38,14 @@ TfrUgList::TfrUgList(QWidget *parent)
 void TfrUgList::setColumns(const QStringList &captions)
 {
     m_list->setHeaderLabels(captions);
+}
+
+void TfrUgList::showCommands()
+{
+    for (QAction *action : m_actions->Actions()) {
+        m_list->addAction(action);
+        m_toolBar->addAction(action);
+    }
 }
 
 TUgItem TfrUgList::Current() const
@@ -66,8 +78,11 @@ void TfrUgList::fill(const TUgList &items,
         item->setData(0, Qt::UserRole, row.id);
     }
     m_list->sortByColumn(0, Qt::AscendingOrder);
-    for (int column = 0; column < m_list->columnCount(); ++column)
+    // Room for the sort arrow beside the widest text.
+    for (int column = 0; column < m_list->columnCount(); ++column) {
         m_list->resizeColumnToContents(column);
+        m_list->setColumnWidth(column, m_list->columnWidth(column) + 24);
+    }
     if (current)
         SelectById(current);
     if (!m_list->currentItem() && m_list->topLevelItemCount() > 0)

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+class QToolBar;
 class QTreeWidget;
 class TWindowActions;
 
@@ -26,6 +27,8 @@ public:
 
 protected:
     void setColumns(const QStringList &captions);
+    // Puts the commands into the tool bar and the context menu.
+    void showCommands();
     // Shows the rows (columns by the item's name, then what columnsOf gives).
     void fill(const TUgList &items, const std::function<QStringList(const TUgItem &)> &columnsOf);
     // Runs the named command when its rule and right allow it now.
@@ -37,5 +40,6 @@ protected:
 private:
     QTreeWidget *m_list;
     TWindowActions *m_actions;
+    QToolBar *m_toolBar;
     TUgList m_items;
 };

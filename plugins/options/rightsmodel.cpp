@@ -10,10 +10,47 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <optional>
 
 TRightsModel::TRightsModel(QObject *parent)
     : QStandardItemModel(parent)
-{}
+{
+    connect(this, &QStandardItemModel::itemChanged, this, &TRightsModel::itemChanged);
+}
+
+void TRightsModel::updateFolders(QStandardItem *parent)
+{
+    for (int row = 0; row < parent->rowCount(); ++row) {
+        QStandardItem *item = parent->child(row);
+        if (!item->data(FolderRole).toBool())
+            continue;
+        updateFolders(item);
+        std::optional<Qt::CheckState> common;
+        for (int i = 0; i < item->rowCount(); ++i) {
+            const Qt::CheckState state = item->child(i)->checkState();
+            common = !common || *common == state ? state : Qt::PartiallyChecked;
+        }
+        item->setCheckState(common.value_or(Qt::Unchecked));
+    }
+}
+
+void TRightsModel::itemChanged(QStandardItem *item)
+{
+    if (m_updating)
+        return;
+    m_updating = true;
+    if (item->data(FolderRole).toBool() && item->checkState() != Qt::PartiallyChecked) {
+        std::function<void(QStandardItem *)> setAll = [&](QStandardItem *folder) {
+            for (int i = 0; i < folder->rowCount(); ++i) {
+                folder->child(i)->setCheckState(item->checkState());
+                setAll(folder->child(i));
+            }
+        };
+        setAll(item);
+    }
+    updateFolders(invisibleRootItem());
+    m_updating = false;
+}
 
 void TRightsModel::LoadDefinition()
 {
@@ -56,6 +93,9 @@ void TRightsModel::Load(const QString &rightsText, bool user)
                 rights,
                 user ? Qt::PartiallyChecked : Qt::Unchecked,
                 user);
+    m_updating = true;
+    updateFolders(invisibleRootItem());
+    m_updating = false;
 }
 
 QString TRightsModel::Collect() const

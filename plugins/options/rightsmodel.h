@@ -40,7 +40,13 @@ public:
     QStandardItem *ItemOf(const QString &id) const;
 
 private:
+    // A folder shows its rights' state (mixed when they differ); checking or clearing a
+    // folder sets every right in it.
+    void itemChanged(QStandardItem *item);
+    void updateFolders(QStandardItem *parent);
+
     QDomDocument m_definition;
+    bool m_updating = false;
     QSet<QString> m_knownIds;
     QStringList m_unknownIds;
     bool m_user = false;

@@ -33,10 +33,8 @@ void LoadXmlTree(const QDomElement &element,
         item->setData(folder, FolderRole);
         parent->appendRow(item);
         if (folder) {
-            if (checks) {
+            if (checks)
                 item->setCheckable(true);
-                item->setAutoTristate(true);
-            }
             LoadXmlTree(child, item, checks, rights, defaultState, userTristate);
             continue;
         }

@@ -247,7 +247,13 @@ TEST_F(FmOptionsTest, TheGroupDialogHasTwoStates)
     QStandardItem *item = rights.ItemOf(u"DossierView"_s);
     EXPECT_EQ(item->checkState(), Qt::Checked);
     EXPECT_FALSE(item->isUserTristate());
-    rights.ItemOf(u"DossierEdit"_s)->setCheckState(Qt::Checked);
+    // A folder shows its rights' state and sets them all.
+    QStandardItem *folder = item->parent();
+    EXPECT_EQ(folder->checkState(), Qt::PartiallyChecked);
+    folder->setCheckState(Qt::Checked);
+    EXPECT_EQ(rights.State(u"DossierInsert"_s), Qt::Checked);
+    rights.ItemOf(u"DossierInsert"_s)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(folder->checkState(), Qt::PartiallyChecked);
     EXPECT_TRUE(dialog.Accept());
     const QString stored
             = scalar(u"select RIGHTS from SEC_USERSGROUPS where UGID = 10"_s).toString();
