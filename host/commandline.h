@@ -46,6 +46,13 @@ public:
     bool Debug() const { return FindSwitch(QStringLiteral("Debug")); }
     bool Upd() const { return FindSwitch(QStringLiteral("UPD")); }
     bool NoSplash() const { return FindSwitch(QStringLiteral("nosplash")); }
+    // "--automation" or the switch "Automation": the run serves the object model on the session
+    // bus without the register, until a client calls Quit.
+    bool Automation() const
+    {
+        return m_arguments.contains(QStringLiteral("--automation"), Qt::CaseInsensitive)
+               || FindSwitch(QStringLiteral("Automation"));
+    }
     // "--help", "-h", "-?" or "/?" (not as the value of another option): print the switches
     // instead of a run.
     bool HelpRequested() const;

@@ -1,5 +1,6 @@
 #include "velmmain.h"
 
+#include "automationserver.h"
 #include "commandline.h"
 #include "fmsplash.h"
 #include "fmstudentlist.h"
@@ -179,6 +180,50 @@ Start prepareRun(TVelmApplication &application, const TCommandLine &commandLine)
     return terminated() ? Start::End : Start::Run;
 }
 
+// The object model on the session bus for the run's register; a run without a bus, or beside
+// another velmor that holds the name, goes on without it.
+std::unique_ptr<TAutomationServer> startAutomationServer(TVelmApplication &application)
+{
+    auto server = std::make_unique<TAutomationServer>(application, &showError);
+    QString error;
+    if (!server->Start(&error)) {
+        Log(error, elWarning);
+        return nullptr;
+    }
+    return server;
+}
+
+// Automation: no planner, login, version check, splash or register; the object model on the
+// session bus until a client calls Quit. The data module's errors are logged, never shown: a
+// client's Login gets them back.
+int runAutomation()
+{
+    const auto logError = [](const QString &message) { Log(message, elError); };
+    TDM::SetErrorBox(logError);
+    int exitCode = 0;
+    std::unique_ptr<TVelmApplication> application;
+    try {
+        application = std::make_unique<TVelmApplication>(TVelmApplication::StartMode::Automation);
+        TAutomationServer server(*application, logError);
+        QString error;
+        if (server.Start(&error)) {
+            exitCode = QApplication::exec();
+        } else {
+            Log(error, elError);
+            std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+            exitCode = ExitFailure;
+        }
+    } catch (const std::exception &error) {
+        const QString message = ErrorMessage(error);
+        Log(TLxErrorHandle::ClassName(error) + QStringLiteral(". ") + message, elError);
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        exitCode = ExitFailure;
+    }
+    // The data module logs out and the temporary directory goes.
+    application.reset();
+    return exitCode;
+}
+
 // From the application object's creation to the end of the message loop; the exit code.
 int run(const TCommandLine &commandLine)
 {
@@ -193,9 +238,11 @@ int run(const TCommandLine &commandLine)
             application->SetSettingsHooks(hooks);
         }
         switch (prepareRun(*application, commandLine)) {
-        case Start::Run:
+        case Start::Run: {
+            const std::unique_ptr<TAutomationServer> server = startAutomationServer(*application);
             exitCode = QApplication::exec();
             break;
+        }
         case Start::End:
             break;
         case Start::Failed:
@@ -242,6 +289,7 @@ QString UsageText()
             {"-Debug", "подробный журнал и монитор SQL"},
             {"-UPD", "установить обновление программы без вопроса"},
             {"-nosplash", "без заставки"},
+            {"--automation", "без окна: объектная модель на шине D-Bus до вызова Quit"},
             {"--regserver <библиотека>", "зарегистрировать модуль и выйти"},
             {"--unregserver <библиотека>", "удалить регистрацию модуля и выйти"},
             {"-h, --help, /?", "эта справка"},
@@ -282,8 +330,16 @@ int VelmorMain(int argc, char **argv)
     if (commandLine.ServerRegistration() != TCommandLine::ServerAction::None)
         return runServerRegistration(commandLine);
 
-    if (!ConnectionConfigured())
+    if (!ConnectionConfigured()) {
+        // A client that started the server waits for the bus name, not for a setup window.
+        if (commandLine.Automation()) {
+            const QString message = LxTr("Подключение к базе данных не настроено.");
+            Log(message, elError);
+            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+            return ExitFailure;
+        }
         return startConnectionSetup(argc, argv);
+    }
 
     // Marks a running host for other programs (the updater waits for it); never tested here.
     NamedMutex mutex(QStringLiteral("Velmor5_mutex"));
@@ -296,7 +352,7 @@ int VelmorMain(int argc, char **argv)
     TDM::SetErrorBox(&showError);
     TDM::SetLoginDialog(&loginDialog);
 
-    const int exitCode = run(commandLine);
+    const int exitCode = commandLine.Automation() ? runAutomation() : run(commandLine);
 
     TDM::SetLoginDialog({});
     TDM::SetErrorBox({});

@@ -1,0 +1,231 @@
+// velmor --automation as another program drives it: velmorctl and plain bus calls against the
+// program itself, on the installation's database.
+
+#include "bustest.h"
+#include "hostfixture.h"
+#include "velmorbus.h"
+
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
+
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace BusTest;
+
+namespace {
+
+const QString kVelmor = QStringLiteral(VELMOR_BIN_DIR "/velmor");
+const QString kVelmorCtl = QStringLiteral(VELMOR_BIN_DIR "/velmorctl");
+const QString kApp = QLatin1String(VelmorBus::ApplicationPath);
+const QString kAppIface = QLatin1String(VelmorBus::ApplicationInterface);
+
+struct CtlRun
+{
+    int exitCode = -1;
+    QString output;
+    QString errors;
+};
+
+// A personal installation with SYSDBA, and velmor started on it in automation mode with a
+// home of its own (its log and temporary folder). The test's connection is closed while
+// velmor runs: the embedded engine opens a file for one process.
+class AutomationProcessTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const QString reason = Unavailable(); !reason.isEmpty())
+            GTEST_SKIP() << reason.toStdString();
+        m_registry.SetPersonalInstallation(m_db.path(), m_options.path());
+        m_db.run("insert into SEC_USERSGROUPS (UGID, UGNAME, RTYPE, PASSWD) "
+                 "values (1, 'SYSDBA', 'U', 'bWFzdGVya2V5')"); // Base64 of "masterkey"
+        m_db->disconnect();
+        for (const char *dir : {"state", "tmp"})
+            QDir(m_home.path()).mkpath(QLatin1String(dir));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_STATE_HOME", m_home.filePath("state"));
+        environment.insert("TMPDIR", m_home.filePath("tmp"));
+        m_velmor.setProcessEnvironment(environment);
+    }
+
+    void TearDown() override
+    {
+        if (m_velmor.state() != QProcess::NotRunning) {
+            m_velmor.kill();
+            m_velmor.waitForFinished(10000);
+        }
+    }
+
+    void startVelmor(const QStringList &switches = {})
+    {
+        m_velmor.start(kVelmor, QStringList{"--automation"} + switches);
+        ASSERT_TRUE(m_velmor.waitForStarted(10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return Client().interface()->isServiceRegistered(
+                                   QLatin1String(VelmorBus::Service))
+                           || m_velmor.state() == QProcess::NotRunning;
+                },
+                30000));
+        ASSERT_EQ(m_velmor.state(), QProcess::Running)
+                << m_velmor.readAllStandardError().toStdString();
+    }
+
+    static CtlRun ctl(const QStringList &arguments, const QByteArray &input = {})
+    {
+        QProcess process;
+        process.start(kVelmorCtl, arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        CtlRun run;
+        if (!process.waitForFinished(60000))
+            return run;
+        run.exitCode = process.exitCode();
+        run.output = QString::fromLocal8Bit(process.readAllStandardOutput());
+        run.errors = QString::fromLocal8Bit(process.readAllStandardError());
+        return run;
+    }
+
+    QString log() const
+    {
+        QFile file(m_home.filePath("state/velmor/velmor.log"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    TestRegistry m_registry;
+    SchemaDatabase m_db;
+    QTemporaryDir m_options;
+    QTemporaryDir m_home;
+    QProcess m_velmor;
+};
+
+} // namespace
+
+TEST_F(AutomationProcessTest, AScriptLogsInWritesTheJournalAndQuits)
+{
+    // Every level is logged, the SQL monitor's lines too.
+    ASSERT_NO_FATAL_FAILURE(startVelmor({"-Debug"}));
+
+    CtlRun run = ctl({"journal", "до входа"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains("Не произведен вход в программу.")) << run.errors.toStdString();
+
+    run = ctl({"login", "SYSDBA"}, "wrong\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(run.errors.isEmpty());
+    run = ctl({"login", "SYSDBA"}, "masterkey\n");
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    run = ctl({"login", "SYSDBA"}, "masterkey\n");
+    EXPECT_EQ(run.exitCode, 4);
+
+    run = ctl({"journal", "Ночная выгрузка"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    run = ctl({"log", "Строка скрипта"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+
+    run = ctl({"tempdir"});
+    EXPECT_EQ(run.exitCode, 0);
+    const QString tempDir = run.output.trimmed();
+    EXPECT_TRUE(tempDir.startsWith(m_home.filePath("tmp"))) << tempDir.toStdString();
+    EXPECT_TRUE(QFileInfo(tempDir).isDir());
+
+    run = ctl({"quit"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    ASSERT_TRUE(m_velmor.waitForFinished(30000));
+    EXPECT_EQ(m_velmor.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_velmor.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(tempDir));
+    EXPECT_TRUE(log().contains("Строка скрипта"));
+    // A password never reaches the log.
+    EXPECT_FALSE(log().contains("masterkey"));
+
+    m_db->connect();
+    fb::Transaction transaction(m_db.database());
+    EXPECT_EQ(fb::Query::scalar(transaction,
+                                "select count(*) from JOURNAL_ACTIONS "
+                                "where ACTIONINFO = 'Ночная выгрузка'")
+                      .toInt(),
+              1);
+    // The run's login row was closed at the end.
+    EXPECT_EQ(fb::Query::scalar(transaction, "select count(*) from JOURNAL where ENDTIME is null")
+                      .toInt(),
+              0);
+}
+
+TEST_F(AutomationProcessTest, WhatNeedsTheRegisterIsRefusedWithoutOne)
+{
+    ASSERT_NO_FATAL_FAILURE(startVelmor());
+    ASSERT_TRUE(
+            Call(kApp, kAppIface, "Login", {"SYSDBA", "masterkey"}).arguments().value(0).toBool());
+    const struct
+    {
+        const char *member;
+        QVariantList arguments;
+    } cases[] = {
+            {"Visible", {}},
+            {"SetVisible", {true}},
+            {"Data", {}},
+            {"CurrentDate", {}},
+            {"ScreenRefresh", {}},
+            {"Plugins", {}},
+            // Nothing was loaded that could be saved: the user's stored options stay.
+            {"SaveUserOptions", {}},
+            {"SaveUserColorSettings", {}},
+            {"UserOptions", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.member);
+        const QDBusMessage reply = Call(kApp, kAppIface, c.member, c.arguments);
+        EXPECT_EQ(reply.errorName(), VelmorBus::NoRegister);
+        EXPECT_TRUE(reply.errorMessage().contains("без списка студентов"))
+                << reply.errorMessage().toStdString();
+    }
+    const QDBusMessage data = Call(QLatin1String(VelmorBus::DataPath),
+                                   QLatin1String(VelmorBus::DataInterface),
+                                   "GetSelCount");
+    EXPECT_EQ(data.errorName(), VelmorBus::NoRegister);
+    CtlRun run = ctl({"selected", "STUDENTID"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains("без списка студентов")) << run.errors.toStdString();
+    run = ctl({"plugin", "Dossier", "execute", "Action=DossierView"});
+    EXPECT_EQ(run.exitCode, 1);
+    // velmor is still there and still answers.
+    EXPECT_EQ(m_velmor.state(), QProcess::Running);
+    EXPECT_EQ(ctl({"tempdir"}).exitCode, 0);
+    EXPECT_EQ(ctl({"quit"}).exitCode, 0);
+    ASSERT_TRUE(m_velmor.waitForFinished(30000));
+    EXPECT_EQ(m_velmor.exitCode(), 0);
+}
+
+TEST_F(AutomationProcessTest, VelmorctlExplainsAWrongCommandLineAndAMissingHost)
+{
+    const struct
+    {
+        QStringList arguments;
+        int exitCode;
+    } cases[] = {
+            {{}, 2},
+            {{"frobnicate"}, 2},
+            {{"login"}, 2},
+            {{"plugin", "Dossier", "run"}, 2},
+            {{"plugin", "Dossier", "execute", "NoEquals"}, 2},
+            {{"plugin", "Dossier", "execute", "Value=1"}, 2},
+            // No velmor runs and the bus of the test knows no way to start one.
+            {{"journal", "x"}, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CtlRun run = ctl(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errors.toStdString();
+        EXPECT_FALSE(run.errors.isEmpty());
+    }
+    EXPECT_EQ(ctl({"--help"}).exitCode, 0);
+}
