@@ -469,15 +469,13 @@ bool TfmFilter::LoadText(const QString &text, const QString &source)
 {
     if (text.trimmed().isEmpty())
         return false;
-    const bool filtered = m_filter.Filtered();
     try {
+        // The stored filter says whether it applies, so setting a favourite shows its students.
         m_filter.FromText(text, source);
     } catch (const LxError &error) {
         showError(error.message());
         return false;
     }
-    // Loading conditions does not switch the filter on or off.
-    m_filter.SetFiltered(filtered);
     Reload();
     if (Changed)
         Changed();

@@ -1382,7 +1382,8 @@ void TfmStudentList::defaultDocking()
     splitDockWidget(m_dockFavorites, m_dockFilter, Qt::Vertical);
     m_dockFavorites->show();
     m_dockFilter->show();
-    resizeDocks({m_dockFavorites}, {150}, Qt::Horizontal);
+    // Wide enough for the conditions' columns and the panels' tool bars in this toolkit's fonts.
+    resizeDocks({m_dockFavorites}, {240}, Qt::Horizontal);
 }
 
 QString TfmStudentList::dockingText() const
@@ -1427,7 +1428,7 @@ bool TfmStudentList::restoreDocking(const QString &text)
                          : m_dockFavorites->isVisible() ? m_dockFavorites
                                                         : nullptr;
     if (shown)
-        resizeDocks({shown}, {width > 20 ? width : 150}, Qt::Horizontal);
+        resizeDocks({shown}, {width > 20 ? width : 240}, Qt::Horizontal);
     return true;
 }
 

@@ -152,7 +152,7 @@ private:
     void buildPopupMenu();
     void buildGrid();
     void buildPanels();
-    // The default arrangement: both panels shown, favourites above the filter, 150 wide.
+    // The default arrangement: both panels shown, favourites above the filter.
     void defaultDocking();
     bool restoreDocking(const QString &text);
     QString dockingText() const;
