@@ -5,6 +5,8 @@
 #include <lxlib/lxerror.h>
 #include <lxlib/lxnls.h>
 #include <velmlib/colorgridutils.h>
+#include <velmlib/fieldutils.h>
+#include <velmlib/lxfields.h>
 #include <velmlib/velmutils.h>
 #include <velmtypelib/ivelmapplication.h>
 
@@ -129,13 +131,19 @@ void TfmColorSettings::gridChanged()
         rows << row;
     m_sample->setColumnCount(int(fields.size()));
     m_sample->setRowCount(int(rows.size()));
-    m_sample->setHorizontalHeaderLabels(fields);
+    QStringList captions;
+    for (const QString &field : fields) {
+        const TLxField *known = FieldsRepLoaded() ? FieldsRep().FN(field) : nullptr;
+        captions << (known ? LxTr(known->GetGridCaption()) : field);
+    }
+    m_sample->setHorizontalHeaderLabels(captions);
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < fields.size(); ++c) {
             auto *item = new QTableWidgetItem(rows[r].attribute(fields[c]));
             item->setData(Qt::UserRole, fields[c]);
             m_sample->setItem(r, c, item);
         }
+    m_sample->resizeColumnsToContents();
     m_elements->blockSignals(true);
     m_elements->clear();
     m_elements->addItems(m_settings.Elements(grid));

@@ -31,7 +31,7 @@ TfmGroupProps::TfmGroupProps(int ugid, QWidget *parent)
     m_props.LoadRights();
 
     setWindowTitle(LxTr("Свойства группы"));
-    resize(520, 460);
+    resize(560, 600);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
     auto *general = new QWidget(m_pages);

@@ -36,7 +36,7 @@ TfmUserProps::TfmUserProps(int ugid, QWidget *parent)
         m_props.New();
 
     setWindowTitle(LxTr("Свойства пользователя"));
-    resize(560, 480);
+    resize(600, 600);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
 

@@ -5,6 +5,7 @@
 #include <velmdm/tdm.h>
 
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -28,7 +29,10 @@ TfrParams::TfrParams(QWidget *parent)
     }
     auto *save = new QPushButton(LxTr("Сохранить"), this);
     save->setObjectName(QStringLiteral("btSave"));
-    layout->addRow(QString(), save);
+    auto *saveRow = new QHBoxLayout;
+    saveRow->addStretch();
+    saveRow->addWidget(save);
+    layout->addRow(saveRow);
     connect(save, &QPushButton::clicked, this, [this] { Save(); });
 }
 
