@@ -251,3 +251,33 @@ TEST(DemoData, StudentsHaveDrawnJpegPhotographs)
     // A few hundred students of a large demo; every one of a small demo like this.
     EXPECT_EQ(photos, 400);
 }
+
+TEST(DemoData, GraduatesOfTheLastFiveYearsHaveAPlacePlanned)
+{
+    InstallationFixture fixture;
+    const auto db = demo(fixture, u"placeplans.fdb"_s, 3);
+    fb::Transaction tr(*db);
+    const auto count = [&tr](const QString &sql) { return fb::Query::scalar(tr, sql).toInt(); };
+    EXPECT_EQ(count(u"select count(distinct PLANYEAR) from PLACEPLAN"_s), 5);
+    // Each speciality's graduates of a year fit in the places the plan offers it.
+    const QString planned = u"(select case S.SPECIALITYID when 1 then PR.MEDICALCRAFT when 2 "
+                            "then PR.PEDIATRICS when 3 then PR.STOMATOLOGY when 4 then PR.PHARMACY "
+                            "when 5 then PR.PROFILACTICCRAFT end from PLACEPLAN PR where "
+                            "PR.PLACEPLANID = S.PLACEPLANID)"_s;
+    EXPECT_EQ(count(u"select count(*) from STUDENTS S where S.PLACEPLANID is not null and "
+                    "coalesce(%1, 0) < (select count(*) from STUDENTS G where G.PLACEPLANID = "
+                    "S.PLACEPLANID and G.SPECIALITYID = S.SPECIALITYID)"_s.arg(planned)),
+              0);
+    // Every planned graduate of a planned year points at a row of his year; no one else does.
+    const QString plannedYear = u"extract(year from S.GRADUATIONDATE) in (select PLANYEAR from "
+                                "PLACEPLAN)"_s;
+    EXPECT_GT(count(u"select count(*) from STUDENTS S where S.PLACEPLANID is not null"_s), 0);
+    EXPECT_EQ(count(u"select count(*) from STUDENTS S where S.STATUSID = 5 and S.SPECIALITYID "
+                    "between 1 and 5 and %1 and (S.PLACEPLANID is null or S.PLACEPLANID / 10000 "
+                    "<> extract(year from S.GRADUATIONDATE))"_s.arg(plannedYear)),
+              0);
+    EXPECT_EQ(count(u"select count(*) from STUDENTS S where S.PLACEPLANID is not null and "
+                    "(S.STATUSID <> 5 or S.SPECIALITYID not between 1 and 5)"_s),
+              0);
+    tr.commit();
+}

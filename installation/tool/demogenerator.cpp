@@ -2,6 +2,7 @@
 
 #include "demoorders.h"
 #include "demophoto.h"
+#include "demoplaceplans.h"
 #include "demorandom.h"
 #include "russiannames.h"
 
@@ -632,5 +633,7 @@ void DemoGenerator::run()
     }
     if (orders)
         orders->finish();
+    if (DemoPlacePlans::available(transaction))
+        DemoPlacePlans::make(transaction);
     transaction.commit();
 }
