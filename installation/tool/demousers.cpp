@@ -35,7 +35,7 @@ QString rightsText(const QStringList &granted)
 
 } // namespace
 
-void DemoUsers::add(fb::Transaction &transaction)
+void DemoUsers::add(fb::Transaction &transaction, const QByteArray &settings)
 {
     const DemoGroup groups[] = {
             {u"Деканаты"_s,
@@ -88,10 +88,15 @@ void DemoUsers::add(fb::Transaction &transaction)
             params->SetValue(u"DeclentionFIO"_s, true);
             options = params->SaveToBytes();
         }
-        fb::Query::run(transaction,
-                       u"insert into SEC_USERSGROUPS (UGNAME, RTYPE, FIO, PASSWD, OPTIONS) "
-                       "values (?UGNAME, 'U', ?FIO, 'ZGVtbw==', ?OPTIONS)"_s, // Base64 of "demo"
-                       {{u"UGNAME"_s, user.name}, {u"FIO"_s, user.fio}, {u"OPTIONS"_s, options}});
+        fb::Query::run(
+                transaction,
+                u"insert into SEC_USERSGROUPS (UGNAME, RTYPE, FIO, PASSWD, OPTIONS, SETTINGS) "
+                "values (?UGNAME, 'U', ?FIO, 'ZGVtbw==', ?OPTIONS, ?SETTINGS)"_s, // Base64 of
+                                                                                  // "demo"
+                {{u"UGNAME"_s, user.name},
+                 {u"FIO"_s, user.fio},
+                 {u"OPTIONS"_s, options},
+                 {u"SETTINGS"_s, settings.isEmpty() ? QVariant() : QVariant(settings)}});
         fb::Query::run(transaction,
                        u"insert into SEC_USERSTOGROUPS (USERID, GROUPID) select U.UGID, G.UGID "
                        "from SEC_USERSGROUPS U, SEC_USERSGROUPS G "

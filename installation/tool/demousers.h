@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 namespace fb {
 class Transaction;
 }
@@ -11,5 +13,6 @@ class Transaction;
 class DemoUsers
 {
 public:
-    static void add(fb::Transaction &transaction);
+    // settings: the window settings the users start with.
+    static void add(fb::Transaction &transaction, const QByteArray &settings);
 };

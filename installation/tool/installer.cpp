@@ -258,11 +258,19 @@ void Installer::build(fb::Database &database)
     }
 }
 
+QByteArray Installer::defaultSettings() const
+{
+    const QString settingsFile = QDir(m_options.optionsDir).filePath(u"DefaultSettings.xml"_s);
+    if (!QFileInfo::exists(settingsFile))
+        return {};
+    return Windows1251Xml::toBytes(loadXml(settingsFile));
+}
+
 void Installer::addDemoUsers(fb::Database &database)
 {
     report(u"Adding the demo users"_s);
     fb::Transaction transaction(database);
-    DemoUsers::add(transaction);
+    DemoUsers::add(transaction, defaultSettings());
     DemoFavorites::add(transaction);
     transaction.commit();
 }
@@ -280,10 +288,7 @@ void Installer::addAdministrators(fb::Database &database)
 {
     report(u"Adding the administrator SYSDBA and the group \"%1\""_s.arg(AdministratorsGroup));
     const QDir options(m_options.optionsDir);
-    QByteArray settings;
-    const QString settingsFile = options.filePath(u"DefaultSettings.xml"_s);
-    if (QFileInfo::exists(settingsFile))
-        settings = Windows1251Xml::toBytes(loadXml(settingsFile));
+    const QByteArray settings = defaultSettings();
     // Only personal mode compares this password; on a server the server checks it, and the
     // server's SYSDBA password must not sit in the database. The client compares Base64 of
     // the password's windows-1251 bytes, so it is stored in that form.

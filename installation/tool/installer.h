@@ -84,6 +84,8 @@ private:
     void addAdministrators(fb::Database &database);
     void setDemoParameters(fb::Database &database);
     void addDemoUsers(fb::Database &database);
+    // The window settings a new user starts with (DefaultSettings.xml); empty when none.
+    QByteArray defaultSettings() const;
     void writeRegistry();
     void report(const QString &message);
 
