@@ -299,6 +299,10 @@ void TfmImageEditor::RefreshPreview()
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "JPEG");
         reader.setScaledSize(PreviewSize);
+        // A large crop is decoded with the fast transform and scaled inside the decoder; the
+        // preview box is small enough not to show the difference.
+        if (m_editor.CropRect().width() > 4 * PreviewSize.width())
+            reader.setQuality(49);
         const QImage decoded = reader.read();
         if (!decoded.isNull()) {
             QPainter painter(&m_preview);

@@ -79,6 +79,8 @@ QImage TImageEditor::Crop() const
     if (Empty())
         return {};
     const QRect source = CropRect();
+    if (m_picture.rect().contains(source))
+        return m_picture.copy(source);
     QImage crop(source.size(), QImage::Format_RGB32);
     if (crop.isNull())
         return {};
@@ -91,9 +93,26 @@ QImage TImageEditor::Crop() const
     return crop;
 }
 
+QImage TImageEditor::CropView() const
+{
+    if (Empty())
+        return {};
+    // A frame inside the picture is read straight from the picture's memory: copying a crop
+    // of several megapixels first would cost a third of its encoding again.
+    const QRect source = CropRect();
+    if (!m_picture.rect().contains(source))
+        return Crop();
+    return QImage(m_picture.constBits() + qsizetype(source.top()) * m_picture.bytesPerLine()
+                          + qsizetype(source.left()) * 4,
+                  source.width(),
+                  source.height(),
+                  m_picture.bytesPerLine(),
+                  m_picture.format());
+}
+
 QByteArray TImageEditor::CompressedCrop() const
 {
-    const QImage crop = Crop();
+    const QImage crop = CropView();
     return crop.isNull() ? QByteArray() : SavePicture(crop, TPictureFormat::Jpeg, m_quality);
 }
 

@@ -51,6 +51,9 @@ public:
     // The framed part in picture pixels; outside the picture it is white.
     QRect CropRect() const;
     QImage Crop() const;
+    // The same pixels without a copy while the frame lies inside the picture; valid until the
+    // picture changes.
+    QImage CropView() const;
     // The crop as JPEG at the current quality; empty for an empty picture.
     QByteArray CompressedCrop() const;
     // "Размер: %d байт" and "Разрешение: %dx%d" as the status bar shows them.
