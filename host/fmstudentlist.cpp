@@ -1388,10 +1388,12 @@ void TfmStudentList::defaultDocking()
 
 QString TfmStudentList::dockingText() const
 {
+    // Stored as the window closes, when nothing is visible any more: what counts is whether a
+    // panel was hidden itself.
     return QStringLiteral("Version=1,Filter=%1,Favorites=%2,Width=%3,State=%4")
-            .arg(m_dockFilter->isVisible() ? 1 : 0)
-            .arg(m_dockFavorites->isVisible() ? 1 : 0)
-            .arg(m_dockFilter->isVisible() ? m_dockFilter->width() : m_dockFavorites->width())
+            .arg(m_dockFilter->isHidden() ? 0 : 1)
+            .arg(m_dockFavorites->isHidden() ? 0 : 1)
+            .arg(m_dockFilter->isHidden() ? m_dockFavorites->width() : m_dockFilter->width())
             .arg(QString::fromLatin1(const_cast<TfmStudentList *>(this)->saveState(1).toHex()));
 }
 

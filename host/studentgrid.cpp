@@ -69,6 +69,16 @@ void TGridHeader::SetHighlightedSections(const QSet<int> &sections)
     viewport()->update();
 }
 
+void TGridHeader::initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const
+{
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    // The style paints the section with the button colour, over anything drawn before it.
+    if (m_highlighted.contains(logicalIndex)) {
+        option->palette.setColor(QPalette::Button, kFilteredTitle);
+        option->palette.setColor(QPalette::Window, kFilteredTitle);
+    }
+}
+
 void TGridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
     if (m_highlighted.contains(logicalIndex))
