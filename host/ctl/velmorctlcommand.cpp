@@ -97,17 +97,19 @@ bool TVelmorCtlCommand::call(const QString &path,
     reply = m_connection.call(message, QDBus::Block, kCallTimeout);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;
+    report(member, reply);
+    return false;
+}
+
+void TVelmorCtlCommand::report(const QString &member, const QDBusMessage &reply)
+{
     const QString name = reply.errorName();
     m_failure
             = name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
-                              || name
-                                         == QLatin1String(
-                                                 "org.freedesktop.DBus.Error.Spawn.ChildExited")
                               || name.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."))
                       ? NoHost
                       : HostError;
     m_errors << "velmorctl: " << member << ": " << reply.errorMessage() << "\n";
-    return false;
 }
 
 int TVelmorCtlCommand::login(const QStringList &arguments)
@@ -225,14 +227,16 @@ int TVelmorCtlCommand::tempDir()
 
 int TVelmorCtlCommand::quit()
 {
-    QDBusMessage reply;
-    if (call(QLatin1String(VelmorBus::ApplicationPath),
-             QLatin1String(VelmorBus::ApplicationInterface),
-             QStringLiteral("Quit"),
-             {},
-             reply))
-        return Ok;
+    QDBusMessage message
+            = QDBusMessage::createMethodCall(QLatin1String(VelmorBus::Service),
+                                             QLatin1String(VelmorBus::ApplicationPath),
+                                             QLatin1String(VelmorBus::ApplicationInterface),
+                                             QStringLiteral("Quit"));
+    const QDBusMessage reply = m_connection.call(message, QDBus::Block, kCallTimeout);
     // velmor may end before its answer is out.
-    return reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ? Ok
-                                                                                    : m_failure;
+    if (reply.type() == QDBusMessage::ReplyMessage
+        || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
+        return Ok;
+    report(message.member(), reply);
+    return m_failure;
 }

@@ -44,6 +44,8 @@ private:
               const QString &member,
               const QVariantList &arguments,
               QDBusMessage &reply);
+    // Prints the error of the reply and sets the exit code.
+    void report(const QString &member, const QDBusMessage &reply);
     int usage(const QString &message);
 
     QDBusConnection m_connection;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -199,6 +200,13 @@ TEST_F(AutomationProcessTest, WhatNeedsTheRegisterIsRefusedWithoutOne)
     EXPECT_EQ(run.exitCode, 1);
     // velmor is still there and still answers.
     EXPECT_EQ(m_velmor.state(), QProcess::Running);
+    // A second server finds the name taken and ends at once.
+    QProcess second;
+    second.setProcessEnvironment(m_velmor.processEnvironment());
+    second.start(kVelmor, {"--automation"});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(QString::fromLocal8Bit(second.readAllStandardError()).contains("занято"));
     EXPECT_EQ(ctl({"tempdir"}).exitCode, 0);
     EXPECT_EQ(ctl({"quit"}).exitCode, 0);
     ASSERT_TRUE(m_velmor.waitForFinished(30000));
@@ -228,4 +236,68 @@ TEST_F(AutomationProcessTest, VelmorctlExplainsAWrongCommandLineAndAMissingHost)
         EXPECT_FALSE(run.errors.isEmpty());
     }
     EXPECT_EQ(ctl({"--help"}).exitCode, 0);
+}
+
+// The bus starts velmor --automation for a client from the installed service file; the
+// program runs until the client's quit.
+TEST_F(AutomationProcessTest, TheBusStartsVelmorForAClient)
+{
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        GTEST_SKIP() << "dbus-daemon (package dbus-daemon) is missing";
+    QFile config(m_home.filePath("session.conf"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    // The desktop's session bus, with this build's service file.
+    config.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
+                                "Configuration 1.0//EN\"\n"
+                                " \"http://www.freedesktop.org/standards/dbus/1.0/"
+                                "busconfig.dtd\">\n"
+                                "<busconfig><include>/usr/share/dbus-1/session.conf</include>"
+                                "<servicedir>%1</servicedir></busconfig>\n")
+                         .arg(QStringLiteral(VELMOR_BUS_SERVICES_DIR))
+                         .toUtf8());
+    config.close();
+    // The started velmor inherits the bus's environment: the test's installation and home.
+    QProcess bus;
+    bus.setProcessEnvironment(m_velmor.processEnvironment());
+    bus.start(daemon, {"--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
+    ASSERT_TRUE(bus.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus.canReadLine(); }, 10000));
+    const QString address = QString::fromLocal8Bit(bus.readLine()).trimmed();
+
+    const auto ctlOnBus = [&](const QStringList &arguments, const QByteArray &input = {}) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        process.setProcessEnvironment(environment);
+        process.start(kVelmorCtl, arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    };
+    ctlOnBus({"login", "SYSDBA"}, "masterkey\n");
+    ctlOnBus({"journal", "Запущено шиной"});
+    ctlOnBus({"quit"});
+    {
+        QDBusConnection connection = QDBusConnection::connectToBus(address, "activation");
+        EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return !connection.interface()->isServiceRegistered(
+                            QLatin1String(VelmorBus::Service));
+                },
+                30000));
+    }
+    QDBusConnection::disconnectFromBus("activation");
+    bus.kill();
+    bus.waitForFinished(10000);
+    // velmor has closed the database once its name is gone; give it the moment to end.
+    QTest::qWait(500);
+    m_db->connect();
+    fb::Transaction transaction(m_db.database());
+    EXPECT_EQ(fb::Query::scalar(transaction,
+                                "select count(*) from JOURNAL_ACTIONS "
+                                "where ACTIONINFO = 'Запущено шиной'")
+                      .toInt(),
+              1);
 }
