@@ -6,12 +6,15 @@
 //       column read (and a bare data set doing the same, for comparison);
 //   (c) the colour lookup each painted cell makes, against a plain hash lookup of the same key,
 //       and a repaint of the first screen;
-//   (d) the F9 count in history mode against the same count in current mode.
+//   (d) the F9 count in history mode against the same count in current mode;
+//   (e) a colour change as the colour settings window makes it (the user's document changed,
+//       ScreenRefresh) against the plain repaint of (c).
 // Every figure is the best of a few runs in this process; (b) prints the ratio to the baseline.
 //
 //     registerbench <database> [runs]
 
 #include <benchhost.h>
+#include <usercolorsettings.h>
 #include <fmstudentlist.h>
 #include <lxlib/lxerror.h>
 #include <studentgrid.h>
@@ -313,6 +316,18 @@ int main(int argc, char *argv[])
                     colours / std::max(hashed, 1e-9));
         std::printf("%-46s %9.1f ns\n", "    baseline: QHash lookup", hashed * 1e6 / calls);
         printRow("(c) repaint of the first screen", repaint);
+        {
+            TUserColorSettings settings;
+            int flip = 0;
+            const double changed = Best(runs, nullptr, [&] {
+                TUserColorSettings::Setting setting = settings.Shown(0, 0);
+                setting.background = (++flip & 1) ? 0xF0F0FF : 0xE8FFE8;
+                settings.Apply(0, 0, setting);
+                application.ScreenRefresh();
+            });
+            settings.Undo();
+            printRow("(e) colour change with ScreenRefresh", changed, repaint);
+        }
         if (sink == 42)
             std::printf("\n"); // keeps the baseline loop from being optimised away
         if (counted != fetched) {

@@ -1,6 +1,6 @@
 #include "colorbutton.h"
 
-#include "colorsettings.h"
+#include "usercolorsettings.h"
 
 #include <lxlib/lxnls.h>
 #include <velmlib/colorgridutils.h>
@@ -43,13 +43,14 @@ const NamedColor systemColors[] = {
 
 TColorButton::TColorButton(QWidget *parent)
     : QToolButton(parent)
-    , m_value(TColorSettings::DefaultColor)
+    , m_value(TUserColorSettings::DefaultColor)
 {
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setMinimumWidth(170);
     auto *menu = new QMenu(this);
-    menu->addAction(LxTr("по умолчанию"), this, [this] { choose(TColorSettings::DefaultColor); });
+    menu->addAction(
+            LxTr("по умолчанию"), this, [this] { choose(TUserColorSettings::DefaultColor); });
     menu->addSeparator();
     QMenu *standard = menu->addMenu(LxTr("Стандартные"));
     for (const NamedColor &c : standardColors) {
@@ -98,7 +99,7 @@ void TColorButton::paintSwatch()
         painter.drawLine(0, 15, 23, 0);
     }
     setIcon(QIcon(swatch));
-    setText(m_value == TColorSettings::DefaultColor ? LxTr("по умолчанию")
-            : color.isValid()                       ? color.name()
-                                                    : LxTr("системный"));
+    setText(m_value == TUserColorSettings::DefaultColor ? LxTr("по умолчанию")
+            : color.isValid()                           ? color.name()
+                                                        : LxTr("системный"));
 }

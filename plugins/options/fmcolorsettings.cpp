@@ -160,7 +160,7 @@ void TfmColorSettings::showElement()
     if (grid < 0 || element < 0)
         return;
     m_loading = true;
-    const TColorSettings::Setting setting = m_settings.Shown(grid, element);
+    const TUserColorSettings::Setting setting = m_settings.Shown(grid, element);
     m_fontStyle->setEnabled(setting.fontStyleAllowed);
     m_bg->SetValue(setting.background);
     m_fg->SetValue(setting.foreground);
@@ -181,7 +181,7 @@ void TfmColorSettings::apply()
     const int element = m_elements->currentRow();
     if (grid < 0 || element < 0)
         return;
-    TColorSettings::Setting setting;
+    TUserColorSettings::Setting setting;
     setting.background = m_bg->Value();
     setting.foreground = m_fg->Value();
     setting.hasFontStyle = m_fontStyle->isChecked();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "colorsettings.h"
+#include "usercolorsettings.h"
 
 #include <QDialog>
 
@@ -23,7 +23,7 @@ class TfmColorSettings : public QDialog
 public:
     explicit TfmColorSettings(IVelmApplication *application, QWidget *parent = nullptr);
 
-    TColorSettings &Settings() { return m_settings; }
+    TUserColorSettings &Settings() { return m_settings; }
     QComboBox *GridKinds() const { return m_grids; }
     QListWidget *Elements() const { return m_elements; }
     TColorButton *Foreground() const { return m_fg; }
@@ -47,7 +47,7 @@ private:
     void guarded(F step);
 
     IVelmApplication *m_application;
-    TColorSettings m_settings;
+    TUserColorSettings m_settings;
     QComboBox *m_grids;
     QListWidget *m_elements;
     TColorButton *m_fg;

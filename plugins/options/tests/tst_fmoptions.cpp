@@ -286,8 +286,8 @@ TEST_F(FmOptionsTest, ColoursShowAtOnceAndCancelUndoesThem)
         GetColorSettings(grid, element, font, background, foreground);
         EXPECT_EQ(background, QColor(Qt::red));
         // The default colour is never stored.
-        window.Background()->SetValue(TColorSettings::DefaultColor);
-        emit window.Background()->ValueChanged(TColorSettings::DefaultColor);
+        window.Background()->SetValue(TUserColorSettings::DefaultColor);
+        emit window.Background()->ValueChanged(TUserColorSettings::DefaultColor);
         EXPECT_FALSE(stored.hasAttribute(u"BG"_s));
         // A font style of its own with nothing ticked is 0, not absent.
         if (window.FontStyle()->isEnabled()) {

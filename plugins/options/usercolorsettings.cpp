@@ -1,4 +1,4 @@
-#include "colorsettings.h"
+#include "usercolorsettings.h"
 
 #include <lxlib/lxerror.h>
 #include <lxlib/lxnls.h>
@@ -29,14 +29,14 @@ QDomElement ensureChild(QDomElement parent, const QString &name)
 
 } // namespace
 
-TColorSettings::TColorSettings()
+TUserColorSettings::TUserColorSettings()
 {
     if (XmlUserColorSettings.documentElement().isNull())
         XmlUserColorSettings.setContent(QByteArray(EmptyUserColorSettings));
     m_undo = XmlUserColorSettings.toString();
 }
 
-QStringList TColorSettings::GridKinds() const
+QStringList TUserColorSettings::GridKinds() const
 {
     QStringList captions;
     for (QDomElement grid = XmlColorSettings.documentElement().firstChildElement(); !grid.isNull();
@@ -45,7 +45,7 @@ QStringList TColorSettings::GridKinds() const
     return captions;
 }
 
-QDomElement TColorSettings::gridKind(int grid) const
+QDomElement TUserColorSettings::gridKind(int grid) const
 {
     const QDomElement found = childAt(XmlColorSettings.documentElement(), grid);
     if (found.isNull())
@@ -53,7 +53,7 @@ QDomElement TColorSettings::gridKind(int grid) const
     return found;
 }
 
-QDomElement TColorSettings::element(int grid, int element) const
+QDomElement TUserColorSettings::element(int grid, int element) const
 {
     const QDomElement found
             = childAt(gridKind(grid).firstChildElement(QStringLiteral("ColorSettings")), element);
@@ -63,12 +63,12 @@ QDomElement TColorSettings::element(int grid, int element) const
     return found;
 }
 
-QString TColorSettings::GridKey(int grid) const
+QString TUserColorSettings::GridKey(int grid) const
 {
     return gridKind(grid).tagName();
 }
 
-QStringList TColorSettings::Elements(int grid) const
+QStringList TUserColorSettings::Elements(int grid) const
 {
     QStringList captions;
     const QDomElement settings = gridKind(grid).firstChildElement(QStringLiteral("ColorSettings"));
@@ -77,17 +77,17 @@ QStringList TColorSettings::Elements(int grid) const
     return captions;
 }
 
-QString TColorSettings::ElementKey(int grid, int e) const
+QString TUserColorSettings::ElementKey(int grid, int e) const
 {
     return element(grid, e).tagName();
 }
 
-QDomElement TColorSettings::Pattern(int grid) const
+QDomElement TUserColorSettings::Pattern(int grid) const
 {
     return gridKind(grid).firstChildElement(QStringLiteral("Pattern")).firstChildElement();
 }
 
-TColorSettings::Setting TColorSettings::Shown(int grid, int e) const
+TUserColorSettings::Setting TUserColorSettings::Shown(int grid, int e) const
 {
     const QDomElement definition = element(grid, e);
     QDomElement shown = XmlUserColorSettings.documentElement()
@@ -113,7 +113,7 @@ TColorSettings::Setting TColorSettings::Shown(int grid, int e) const
     return setting;
 }
 
-void TColorSettings::Apply(int grid, int e, const Setting &setting)
+void TUserColorSettings::Apply(int grid, int e, const Setting &setting)
 {
     const QString key = ElementKey(grid, e);
     QDomElement root = XmlUserColorSettings.documentElement();
@@ -135,7 +135,7 @@ void TColorSettings::Apply(int grid, int e, const Setting &setting)
     ColorSettingsChanged();
 }
 
-void TColorSettings::Defaults(int grid)
+void TUserColorSettings::Defaults(int grid)
 {
     QDomElement settings = XmlUserColorSettings.documentElement()
                                    .firstChildElement(GridKey(grid))
@@ -145,13 +145,13 @@ void TColorSettings::Defaults(int grid)
     ColorSettingsChanged();
 }
 
-void TColorSettings::Undo()
+void TUserColorSettings::Undo()
 {
     XmlUserColorSettings.setContent(m_undo);
     ColorSettingsChanged();
 }
 
-void TColorSettings::Accept(IVelmApplication *application)
+void TUserColorSettings::Accept(IVelmApplication *application)
 {
     // The host stores the live document into the user's record (and its file).
     if (application)

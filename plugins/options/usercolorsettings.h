@@ -9,7 +9,7 @@ class IVelmApplication;
 // What the colour settings window edits, without its widgets: the user's colour document
 // (XmlUserColorSettings, read live by every grid) against the definitions (XmlColorSettings).
 // The text of the user's document at creation is kept; Undo puts it back.
-class TColorSettings
+class TUserColorSettings
 {
 public:
     // The picker's "default colour": never stored, it removes the attribute.
@@ -25,7 +25,7 @@ public:
         bool fontStyleAllowed = false;
     };
 
-    TColorSettings();
+    TUserColorSettings();
 
     // Translated captions of the grid kinds, and of the elements of one.
     QStringList GridKinds() const;
