@@ -165,8 +165,13 @@ void TfmPlacePlan::buildUserInterface()
     const int chars = fontMetrics().averageCharWidth();
     m_grid->setColumnWidth(TPlacePlanModel::colNumber, 6 * chars);
     m_grid->setColumnWidth(TPlacePlanModel::colAppointment, 45 * chars);
+    // The counts' captions are long: each column is as wide as its caption.
     for (int column = TPlacePlanModel::colFirstCount; column < m_model->columnCount(); ++column)
-        m_grid->setColumnWidth(column, 16 * chars);
+        m_grid->setColumnWidth(column,
+                               qMax(10 * chars,
+                                    header->fontMetrics().horizontalAdvance(
+                                            m_model->headerData(column, Qt::Horizontal).toString())
+                                            + 3 * chars));
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_grid->addActions(m_actions->Actions());
     layout->addWidget(m_grid, 1);
@@ -177,9 +182,9 @@ void TfmPlacePlan::buildUserInterface()
 
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         // Leaving a row writes it, as the grid does.
-        if (m_plan->Editing() && currentRow() != m_plan->CurrentRow()) {
+        if (!m_placing && currentRow() >= 0 && currentRow() != m_plan->CurrentRow()) {
             try {
-                m_plan->Post();
+                m_plan->SetCurrentRow(currentRow());
             } catch (const std::exception &error) {
                 const QString message = ErrorMessage(error);
                 Log(message, elInfo);
@@ -240,8 +245,9 @@ void TfmPlacePlan::refresh()
                                                           | QAbstractItemView::EditKeyPressed
                                                           | QAbstractItemView::AnyKeyPressed
                                                 : QAbstractItemView::NoEditTriggers);
-    if (m_plan->CurrentRow() >= 0 && currentRow() != m_plan->CurrentRow())
-        setCurrentRow(m_plan->CurrentRow());
+    // The rows were read again or changed as a whole: the grid's row is the plan's.
+    if (!m_grid->currentIndex().isValid() && !m_plan->Editing())
+        setCurrentRow(qMax(0, m_plan->CurrentRow()));
 }
 
 int TfmPlacePlan::currentRow() const
@@ -255,26 +261,26 @@ void TfmPlacePlan::setCurrentRow(int row)
     if (row < 0 || row >= m_model->rowCount())
         return;
     const int column = qMax(0, m_grid->currentIndex().column());
-    const QSignalBlocker blocker(m_grid->selectionModel());
+    m_placing = true;
     m_grid->setCurrentIndex(m_model->index(row, column));
     m_grid->selectRow(row);
+    m_placing = false;
 }
 
 // Commits an open cell editor into the plan (a refused value is shown and the editor closes).
 void TfmPlacePlan::endEdit()
 {
-    // The grid's cell editors are the direct children of its viewport.
-    for (QWidget *editor :
-         m_grid->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        QMetaObject::invokeMethod(
-                m_grid, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
-        QMetaObject::invokeMethod(
-                m_grid,
-                "closeEditor",
-                Qt::DirectConnection,
-                Q_ARG(QWidget *, editor),
-                Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
-    }
+    // The view keeps its delegates' editors where it keeps index widgets.
+    QWidget *editor = m_grid->indexWidget(m_grid->currentIndex());
+    if (!editor)
+        return;
+    QMetaObject::invokeMethod(m_grid, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
+    QMetaObject::invokeMethod(
+            m_grid,
+            "closeEditor",
+            Qt::DirectConnection,
+            Q_ARG(QWidget *, editor),
+            Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
 }
 
 void TfmPlacePlan::appendRow()

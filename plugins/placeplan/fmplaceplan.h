@@ -59,4 +59,6 @@ private:
     QComboBox *m_year = nullptr;
     QTableView *m_grid = nullptr;
     TGridFooter *m_footer = nullptr;
+    // The window itself moves the grid's row.
+    bool m_placing = false;
 };

@@ -116,7 +116,7 @@ bool TPlacePlan::SetYear(const QVariant &year)
     return true;
 }
 
-void TPlacePlan::open()
+void TPlacePlan::open(int row)
 {
     if (m_plan->isOpen() && m_plan->state() != fb::DataSet::State::Browse)
         m_plan->cancel();
@@ -127,6 +127,8 @@ void TPlacePlan::open()
         m_plan->fetchAll();
         // Moved rows show at their new numbers, appended ones at the end.
         m_plan->setSort({{QStringLiteral("PLACEPLANNUM"), true}});
+        if (row > 0)
+            m_plan->setCurrentRow(qMin(row, m_plan->rowCount() - 1));
     }
     emit Changed();
 }
@@ -179,7 +181,7 @@ QVariant TPlacePlan::Value(int row, const QString &column) const
     return m_plan->value(row, column);
 }
 
-void TPlacePlan::toRow(int row)
+void TPlacePlan::SetCurrentRow(int row)
 {
     if (row == CurrentRow())
         return;
@@ -221,7 +223,7 @@ void TPlacePlan::SetValue(int row, const QString &column, const QVariant &value)
     const QVariant stored = checkedValue(column, value);
     if (row < 0 || row >= RowCount())
         throw LxError(LxTr("Строка плана не найдена"));
-    toRow(row);
+    SetCurrentRow(row);
     const QVariant old = m_plan->fieldValue(column);
     if (old.isNull() == stored.isNull() && (stored.isNull() || old.toInt() == stored.toInt()))
         return;
@@ -305,17 +307,24 @@ void TPlacePlan::Post()
     if (inserting)
         m_plan->setFieldValue(QStringLiteral("PLACEPLANID"),
                               freeKey(m_plan->fieldValue(QStringLiteral("PLACEPLANNUM")).toInt()));
+    const int row = CurrentRow();
     m_plan->post();
     m_written = true;
-    emit Changed();
+    // The row keeps its place: an appended one has the year's highest number.
+    emit RowChanged(row);
 }
 
 void TPlacePlan::CancelEdit()
 {
     if (!Editing())
         return;
+    const bool appended = m_plan->state() == fb::DataSet::State::Insert;
+    const int row = CurrentRow();
     m_plan->cancel();
-    emit Changed();
+    if (appended)
+        emit Changed();
+    else
+        emit RowChanged(row);
 }
 
 void TPlacePlan::Delete(int row)
@@ -325,7 +334,7 @@ void TPlacePlan::Delete(int row)
         CancelEdit();
         return;
     }
-    toRow(row);
+    SetCurrentRow(row);
     m_plan->deleteCurrent();
     m_written = true;
     emit Changed();
@@ -334,7 +343,7 @@ void TPlacePlan::Delete(int row)
 void TPlacePlan::Move(int row, bool down)
 {
     requireModify();
-    toRow(row);
+    SetCurrentRow(row);
     Post();
     const QVariant before = m_plan->fieldValue(QStringLiteral("PLACEPLANNUM"));
     MoveRecord(*m_plan, QStringLiteral("PLACEPLANNUM"), down);
@@ -386,19 +395,18 @@ void TPlacePlan::Save()
         throw;
     }
     m_written = false;
-    const int row = CurrentRow();
-    open();
-    m_plan->setCurrentRow(row);
+    open(CurrentRow());
 }
 
 void TPlacePlan::Cancel()
 {
+    const int row = CurrentRow();
     if (Editing())
         m_plan->cancel();
     if (m_tran->isActive())
         m_tran->rollback();
     m_written = false;
-    open();
+    open(row);
 }
 
 bool TPlacePlan::SaveQuestion()

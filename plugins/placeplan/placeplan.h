@@ -94,6 +94,8 @@ public:
     // Exchanges the row's number with its neighbour's (MoveRecord); the row stays current.
     void Move(int row, bool down);
     int CurrentRow() const;
+    // Makes the row current, writing the row being edited first when it is another (Post).
+    void SetCurrentRow(int row);
 
     // The sum of a count column over the rows, typed values included.
     qint64 Sum(const QString &column) const;
@@ -123,9 +125,9 @@ signals:
     void RowChanged(int row);
 
 private:
-    void open();
+    // Reads the chosen year's plan, the current row at row where it still is.
+    void open(int row = 0);
     void requireModify() const;
-    void toRow(int row);
     int nextNumber();
     QVariant freeKey(int number);
     void savepoint();
