@@ -1,6 +1,7 @@
 #include "dbusapplication.h"
 
 #include "dbusdata.h"
+#include "fmstudentlist.h"
 #include "velmapplication.h"
 #include "velmorbus.h"
 
@@ -110,7 +111,14 @@ bool TDBusApplication::Login(const QString &user, const QString &password, bool 
 
 void TDBusApplication::Quit()
 {
-    Guarded([&] { Application().Quit(); });
+    Guarded([&] {
+        // A user's run ends as closing its window ends it: the plug-ins are asked first, and one
+        // that holds unsaved work keeps the run going. The answer goes out before that.
+        if (TfmStudentList *window = Application().MainWindow())
+            QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+        else
+            Application().Quit();
+    });
 }
 
 QString TDBusApplication::TempDir()

@@ -35,6 +35,8 @@ public slots:
     bool Login(const QString &user, const QString &password);
     // A refused login is an error with the data module's message; false when already logged in.
     bool Login(const QString &user, const QString &password, bool showLoginDialog);
+    // With the register: closes its window, which asks the plug-ins and ends the run when they
+    // agree; without: ends the run.
     void Quit();
     QString TempDir();
     QDBusObjectPath Data();

@@ -5,6 +5,7 @@
 #include "hostfixture.h"
 #include "velmorbus.h"
 
+#include <velmcom/comserver.h>
 #include <velmfb/query.h>
 #include <velmfb/transaction.h>
 
@@ -300,4 +301,57 @@ TEST_F(AutomationProcessTest, TheBusStartsVelmorForAClient)
                                 "where ACTIONINFO = 'Запущено шиной'")
                       .toInt(),
               1);
+}
+
+// A user's velmor serves its register: a script reads the selection and ends the run.
+TEST_F(AutomationProcessTest, TheRunningRegisterAnswersAScript)
+{
+    const QString options = QStringLiteral(VELMOR_BIN_DIR "/../options");
+    if (!QFile::exists(options + "/userinterface.cml"))
+        GTEST_SKIP() << "the options folder is not built";
+    for (const char *file : {"userinterface.cml",
+                             "rights.cml",
+                             "fields.xml",
+                             "DefaultSettings.xml",
+                             "ColorSettings.xml"})
+        ASSERT_TRUE(QFile::copy(options + "/" + file, m_options.filePath(file))) << file;
+    m_db->connect();
+    for (int id : {101, 102})
+        m_db.run(QStringLiteral("insert into STUDENTS (STUDENTID, FIO, GROUPNUM, OWNER) "
+                                "values (%1, 'Студент %1', '21', 'SYSDBA')")
+                         .arg(id));
+    m_db->disconnect();
+#ifdef VELMOR_TEST_PLUGIN
+    RegisterServer(QStringLiteral(VELMOR_TEST_PLUGIN));
+#endif
+    m_velmor.start(kVelmor, {"-nosplash", "-U", "SYSDBA", "-P", "masterkey"});
+    ASSERT_TRUE(m_velmor.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return Client().interface()->isServiceRegistered(QLatin1String(VelmorBus::Service))
+                       || m_velmor.state() == QProcess::NotRunning;
+            },
+            60000));
+    ASSERT_EQ(m_velmor.state(), QProcess::Running) << m_velmor.readAllStandardError().toStdString();
+
+    // The user is logged in already: a script's login changes nothing.
+    EXPECT_EQ(ctl({"login", "SYSDBA"}, "masterkey\n").exitCode, 4);
+    CtlRun run = ctl({"selected", "STUDENTID"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    // Nothing marked: the current row, the first of the list.
+    EXPECT_EQ(run.output, "101\n");
+    EXPECT_TRUE(Call(kApp, kAppIface, "Visible").arguments().value(0).toBool());
+#ifdef VELMOR_TEST_PLUGIN
+    // A plug-in holding unsaved work keeps the run going, as when the user closes the window.
+    run = ctl({"plugin", "VelmTest", "execute", "Action=RefuseClose"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(ctl({"quit"}).exitCode, 0);
+    EXPECT_FALSE(m_velmor.waitForFinished(1500));
+    EXPECT_TRUE(Call(kApp, kAppIface, "Visible").arguments().value(0).toBool());
+    run = ctl({"plugin", "VelmTest", "execute", "Action=RefuseClose", "Value=0"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+#endif
+    EXPECT_EQ(ctl({"quit"}).exitCode, 0);
+    ASSERT_TRUE(m_velmor.waitForFinished(60000));
+    EXPECT_EQ(m_velmor.exitCode(), 0);
 }
