@@ -3,6 +3,7 @@
 
 #include "automationserver.h"
 #include "bustest.h"
+#include "commandline.h"
 #include "fmstudentlist.h"
 #include "pluginfixture.h"
 #include "studentgrid.h"
@@ -288,5 +289,25 @@ TEST_F(AutomationServerTest, APluginCommandRunsAsFromTheMenuAndNeedsItsRight)
 }
 
 #endif
+
+TEST(CommandLine, AutomationIsAnOptionOrASwitch)
+{
+    const struct
+    {
+        QStringList arguments;
+        bool automation;
+    } cases[] = {
+            {{"--automation"}, true},
+            {{"--Automation"}, true},
+            {{"-Automation"}, true},
+            {{"/automation"}, true},
+            {{"-nosplash"}, false},
+            {{"automation"}, false},
+            {{}, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TCommandLine(c.arguments).Automation(), c.automation)
+                << c.arguments.join(' ').toStdString();
+}
 
 #include "tst_automationserver.moc"
