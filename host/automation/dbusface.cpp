@@ -78,6 +78,11 @@ QVariant TDBusFace::FromBus(const QDBusVariant &value)
     return inner;
 }
 
+QString TDBusFace::UnknownFailure()
+{
+    return LxTr("Вызов завершился неизвестной ошибкой.");
+}
+
 void TDBusFace::reply(const QString &name, const QString &text)
 {
     const bool fromBus = calledFromDBus();

@@ -63,12 +63,16 @@ protected:
             reply(failure.Name(), failure.message());
         } catch (const std::exception &error) {
             reply(QString(), ErrorMessage(error));
+        } catch (...) {
+            // Nothing may unwind into the bus's dispatch.
+            reply(QString(), UnknownFailure());
         }
         if constexpr (!std::is_void_v<Result>)
             return Result{};
     }
 
 private:
+    static QString UnknownFailure();
     void reply(const QString &name, const QString &text);
 
     TVelmApplication &m_application;
