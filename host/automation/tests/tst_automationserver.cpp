@@ -13,6 +13,8 @@
 #include <velmcom/comserver.h>
 #include <velmdm/tdm.h>
 #include <velmdm/tdmtesthooks.h>
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
 #include <velmtypelib/ivelmdata.h>
 
 #include <QDBusObjectPath>
@@ -117,6 +119,26 @@ TEST_F(AutomationServerTest, AnotherProgramReadsTheRegisterAndItsSelection)
     EXPECT_EQ(result(Call(kData, kDataIface, "Password")).toString(), "");
     // The host's Login after its own: false, nothing changes.
     EXPECT_FALSE(result(Call(kApp, kAppIface, "Login", {"SYSDBA", "masterkey"})).toBool());
+}
+
+TEST_F(AutomationServerTest, AJournalRowKeepsTheOrderOfItsArguments)
+{
+    const auto text
+            = [](const char *value) { return QVariant::fromValue(QDBusVariant(QString(value))); };
+    result(Call(kApp, kAppIface, "Journal", {"Строка скрипта", text("Dossier"), text("*"), 0, 0}));
+    result(Call(kApp, kAppIface, "Journal", {"Без модуля"}));
+    fb::Transaction transaction(m_db.database());
+    fb::Query rows(transaction,
+                   "select ACTIONINFO, MODULENAME, ACTIONTYPE from JOURNAL_ACTIONS "
+                   "where ACTIONINFO in ('Строка скрипта', 'Без модуля') order by ID");
+    rows.execute();
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(1).toString(), "Dossier");
+    EXPECT_EQ(rows.value(2).toString(), "*");
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(0).toString(), "Без модуля");
+    EXPECT_TRUE(rows.value(1).isNull());
+    EXPECT_FALSE(rows.next());
 }
 
 TEST_F(AutomationServerTest, AfterScrollReachesTheOtherProgramOncePerStudent)
