@@ -183,8 +183,12 @@ void TfmPlacePlan::buildUserInterface()
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         // Leaving a row writes it, as the grid does.
         if (!m_placing && currentRow() >= 0 && currentRow() != m_plan->CurrentRow()) {
+            const int wanted = currentRow();
             try {
-                m_plan->SetCurrentRow(currentRow());
+                m_plan->SetCurrentRow(wanted);
+                // A blank appended row left behind is dropped, which reads the rows again.
+                if (currentRow() != wanted)
+                    setCurrentRow(m_plan->CurrentRow());
             } catch (const std::exception &error) {
                 const QString message = ErrorMessage(error);
                 Log(message, elInfo);

@@ -145,7 +145,20 @@ bool TPlacePlan::Editing() const
 
 bool TPlacePlan::ChangesPending() const
 {
-    return m_written || Editing();
+    return m_written || (Editing() && !blankAppended());
+}
+
+// A row appended and left as it came, which the grid drops instead of writing.
+bool TPlacePlan::blankAppended() const
+{
+    if (m_plan->state() != fb::DataSet::State::Insert)
+        return false;
+    if (!m_plan->fieldValue(QStringLiteral("APPOINTMENTID")).isNull())
+        return false;
+    for (const QString &column : CountColumns())
+        if (!m_plan->fieldValue(column).isNull())
+            return false;
+    return true;
 }
 
 void TPlacePlan::requireModify() const
@@ -303,6 +316,10 @@ void TPlacePlan::Post()
     if (!Editing())
         return;
     RequireRight(EditRight);
+    if (blankAppended()) {
+        CancelEdit();
+        return;
+    }
     const bool inserting = m_plan->state() == fb::DataSet::State::Insert;
     if (inserting)
         m_plan->setFieldValue(QStringLiteral("PLACEPLANID"),

@@ -71,7 +71,8 @@ public:
 
     // The plan may be changed: a year is chosen and the user holds "PlacePlanEdit".
     bool CanModify() const;
-    // A row is being edited, or rows were written and not yet saved.
+    // A row is being edited, or rows were written and not yet saved. A row appended and left
+    // blank is none: writing it drops it.
     bool ChangesPending() const;
     bool Editing() const;
 
@@ -84,8 +85,8 @@ public:
     void SetValue(int row, const QString &column, const QVariant &value);
     // Appends a row with the year's next number; it is the current row, being edited.
     void Append();
-    // Writes the row being edited into the transaction. On a database error the row stays in
-    // edit with what was typed.
+    // Writes the row being edited into the transaction (an appended row left blank is dropped).
+    // On a database error the row stays in edit with what was typed.
     void Post();
     // Drops what was typed into the row being edited.
     void CancelEdit();
@@ -128,6 +129,7 @@ private:
     // Reads the chosen year's plan, the current row at row where it still is.
     void open(int row = 0);
     void requireModify() const;
+    bool blankAppended() const;
     int nextNumber();
     QVariant freeKey(int number);
     void savepoint();

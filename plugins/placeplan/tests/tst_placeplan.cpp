@@ -159,6 +159,22 @@ TEST_F(PlacePlanTest, LeavingWithChangesAsks)
     EXPECT_EQ(journalRows(), 1);
 }
 
+TEST_F(PlacePlanTest, ABlankAppendedRowIsDropped)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(m_plan->SetYear(2025));
+    m_plan->Append();
+    EXPECT_EQ(m_plan->RowCount(), 1);
+    EXPECT_FALSE(m_plan->ChangesPending());
+    EXPECT_TRUE(m_plan->SaveQuestion());
+    EXPECT_TRUE(Questions.isEmpty());
+    m_plan->Post();
+    EXPECT_EQ(m_plan->RowCount(), 0);
+    m_plan->Save();
+    EXPECT_TRUE(committedRows(2025).isEmpty());
+    EXPECT_EQ(journalRows(), 0);
+}
+
 TEST_F(PlacePlanTest, BadInputIsRefusedAtTheField)
 {
     ASSERT_NO_FATAL_FAILURE(start());
