@@ -2,9 +2,13 @@
 
 #include <lxlib/lxerror.h>
 #include <velmcom/comserver.h>
+#include <velmdm/tdm.h>
 #include <velmfb/dataset.h>
 #include <velmfb/query.h>
 #include <velmfb/transaction.h>
+#include <velmlib/fieldutils.h>
+#include <velmlib/lxfield.h>
+#include <velmlib/lxfields.h>
 #include <velmtypelib/ivelmplugins.h>
 
 #include <functional>
@@ -315,6 +319,34 @@ TEST_F(PlacePlanTest, ExportHandsTheYearToTheReplicator)
     EXPECT_TRUE(m_plan->Export());
     EXPECT_EQ(m_log.Lines("FakeReplicator:").size(), 2);
     EXPECT_EQ(committedRows(2025), QStringList{"1:20250001:1"});
+}
+
+TEST_F(PlacePlanTest, TheRegisterAndTheCardShowAGraduatesPlace)
+{
+    sql("insert into PLACEPLAN (PLACEPLANID, PLANYEAR, PLACEPLANNUM, APPOINTMENTID) values "
+        "(20250001, 2025, 3, 8)");
+    sql("update STUDENTS set PLACEPLANID = 20250001 where STUDENTID = 101");
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(FieldsRepLoaded());
+    fb::Transaction tr(*DM->DB());
+    fb::Query list(tr,
+                   FieldsRep().GenerateSQL(
+                           "STUDENTID,PLACEPLANID,APPOINTMENT", "StudentList", true, -1, false)
+                           + " order by 1");
+    list.execute();
+    QStringList places;
+    while (list.next())
+        places << list.value("APPOINTMENT").toString();
+    EXPECT_EQ(places, QStringList({"Ординатура", "", "", "", ""}));
+
+    const TLxField *field = FieldsRep().FN("PLACEPLANID");
+    ASSERT_NE(field, nullptr);
+    fb::Query lookup(tr, field->GetLookupSQL());
+    lookup.execute();
+    ASSERT_TRUE(lookup.next());
+    EXPECT_EQ(lookup.value(0).toInt(), 20250001);
+    EXPECT_EQ(lookup.value(1).toString(), "2025, № 3, Ординатура");
+    tr.commit();
 }
 
 } // namespace
