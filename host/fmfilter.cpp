@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -180,6 +181,11 @@ private:
     QComboBox *comboBox(QWidget *parent) const
     {
         auto *combo = new QComboBox(parent);
+        // The list opens at once: the click that started editing meant to choose.
+        QTimer::singleShot(0, combo, [combo] {
+            if (combo->isVisible())
+                combo->showPopup();
+        });
         // A choice is taken as it is made; the list is not an editor one types into.
         connect(combo, &QComboBox::activated, combo, [this, combo] {
             auto *self = const_cast<TFilterDelegate *>(this);

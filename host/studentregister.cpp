@@ -181,7 +181,9 @@ bool TStudentRegister::ApplyFilter()
     const TRegisterFilter::Sql next = filterSql(m_fields);
     if (!IsOpen() || next == m_filterSql)
         return false;
-    Refresh();
+    // Not Refresh: finding the current student again could read every row of a filter that
+    // no longer holds him.
+    Reopen();
     return true;
 }
 

@@ -14,13 +14,15 @@
 //     registerbench <database> [runs]
 
 #include <benchhost.h>
-#include <usercolorsettings.h>
 #include <fmstudentlist.h>
 #include <lxlib/lxerror.h>
 #include <studentgrid.h>
+#include <studentregister.h>
+#include <usercolorsettings.h>
 #include <velmapplication.h>
 #include <velmdm/tdm.h>
 #include <velmfb/charset.h>
+#include <velmfb/counttransform.h>
 #include <velmfb/database.h>
 #include <velmfb/dataset.h>
 #include <velmfb/transaction.h>
@@ -292,6 +294,81 @@ int main(int argc, char *argv[])
         window->SetLastData(true);
         printRow("(d) F9 count, current mode", countCurrent);
         printRow("(d) F9 count, history mode", countHistory, countCurrent);
+
+        // (f) Three conditions of the filter (a faculty from its lookup, names starting with two
+        // letters, admission dates between two dates): the register's first screen and its F9
+        // count against the same select with the same WHERE and bound values run directly.
+        {
+            TStudentRegister *register_ = window->Register();
+            const QString fields = register_->Fields();
+            register_->Open(fields + QStringLiteral(",ADMISSIONDATE"), true, true);
+            TRegisterFilter &filter = register_->Filter();
+            filter.Clear();
+            filter.AddCondition(QStringLiteral("DEPARTMENT"),
+                                TRegisterFilter::Op::Equals,
+                                {QStringLiteral("Лечебный факультет")});
+            filter.AddCondition(
+                    QStringLiteral("FIO"), TRegisterFilter::Op::Starts, {QStringLiteral("ив")});
+            filter.AddCondition(QStringLiteral("ADMISSIONDATE"),
+                                TRegisterFilter::Op::Between,
+                                {QStringLiteral("01.09.2019"), QStringLiteral("31.08.2023")});
+            const double applied = Best(
+                    runs,
+                    [&] {
+                        filter.SetFiltered(false);
+                        register_->ApplyFilter();
+                    },
+                    [&] {
+                        paintedAfter(grid, [&] {
+                            filter.SetFiltered(true);
+                            register_->ApplyFilter();
+                        });
+                    });
+            // The register alone: the reopening without the grid's paint.
+            const double reopened = Best(
+                    runs,
+                    [&] {
+                        filter.SetFiltered(false);
+                        register_->ApplyFilter();
+                    },
+                    [&] {
+                        filter.SetFiltered(true);
+                        register_->ApplyFilter();
+                    });
+            const QString filtered = students->expandedSelectSql();
+            QVariantHash params = register_->FilterSql().params;
+            params.insert(QStringLiteral("CurDate"), register_->StatusDate());
+            const double direct = Best(runs, nullptr, [&] {
+                fb::DataSet dataSet(tran);
+                dataSet.setSelectSql(filtered);
+                for (auto it = params.cbegin(); it != params.cend(); ++it)
+                    if (dataSet.hasParam(it.key()))
+                        dataSet.setParam(it.key(), it.value());
+                tran.ensureStarted();
+                dataSet.open();
+                dataSet.fetchMore(256);
+                tran.commit();
+            });
+            qint64 rows = 0;
+            const double count = Best(runs, nullptr, [&] {
+                window->CountRecords();
+                rows = window->CountResult();
+            });
+            const double directCount = Best(runs, nullptr, [&] {
+                tran.ensureStarted();
+                fb::CountTransform::count(tran, filtered, params);
+                tran.commit();
+            });
+            std::printf("(f) filter of three conditions: %lld students\n", rows);
+            printRow("    direct: same select, open + first chunk", direct);
+            printRow("(f) apply the filter, first screen painted", applied, direct);
+            printRow("    of which the reopening, unpainted", reopened, direct);
+            printRow("    direct: its count", directCount);
+            printRow("(f) F9 count with the filter", count, directCount);
+            filter.Clear();
+            filter.SetFiltered(false);
+            register_->Open(fields, true, true);
+        }
 
         // (c) Each painted cell asks for its colours by grid kind and field.
         const int calls = 1000000;
