@@ -243,4 +243,30 @@ TEST_F(FilterPanelsTest, FavouritesStoreSetAndDeleteThroughThePanel)
                         .isEmpty());
 }
 
+TEST_F(FilterPanelsTest, FilteredColumnsHaveGreyTitlesWhileTheFilterIsOn)
+{
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
+    m_window->FilterPanel()->AddCondition("FIO", Op::Starts, {"б"});
+    m_window->FilterPanel()->AddCondition("GROUPNUM", Op::Exactly, {"21"});
+    const auto titleColour = [this](const char *field) {
+        TGridHeader *header = m_window->Grid()->Header();
+        const int column = m_window->Students()->fieldIndex(field);
+        const QImage image = header->grab().toImage();
+        return image.pixelColor(header->sectionViewportPosition(column) + 4, header->height() / 2);
+    };
+    const QColor grey(176, 176, 176);
+    m_window->ApplyFilter(false);
+    EXPECT_NE(titleColour("FIO"), grey);
+    m_window->ApplyFilter(true);
+    EXPECT_EQ(names(), QStringList{"Борисов"});
+    for (const char *field : {"FIO", "GROUPNUM"}) {
+        SCOPED_TRACE(field);
+        const QColor colour = titleColour(field);
+        EXPECT_LE(std::abs(colour.red() - grey.red()), 16) << colour.name().toStdString();
+        EXPECT_LE(std::abs(colour.blue() - grey.blue()), 16) << colour.name().toStdString();
+    }
+    EXPECT_NE(titleColour("COURSE"), grey);
+}
+
 } // namespace
