@@ -106,7 +106,9 @@ QStringList schema(fb::Database &db)
             "select 'role', RDB$ROLE_NAME from RDB$ROLES where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
             "select 'privilege', RDB$USER, RDB$USER_TYPE, RDB$PRIVILEGE, RDB$RELATION_NAME, "
             "RDB$FIELD_NAME, RDB$GRANT_OPTION from RDB$USER_PRIVILEGES "
-            "where RDB$RELATION_NAME not starting with 'RDB$' "
+            // Grants to users (type 8) belong to an installation's accounts, not to its schema:
+            // the demo's users hold roles that a database without them lacks.
+            "where RDB$USER_TYPE <> 8 and RDB$RELATION_NAME not starting with 'RDB$' "
             "and RDB$RELATION_NAME not starting with 'MON$' "
             "and RDB$RELATION_NAME not starting with 'SEC$'",
     };
