@@ -16,6 +16,7 @@
 #include "studentregister.h"
 #include "velminit.h"
 
+#include <lxlib/dockarrangement.h>
 #include <lxlib/lxerror.h>
 #include <lxlib/lximagelist.h>
 #include <lxlib/lxlog.h>
@@ -71,6 +72,8 @@ const char kGridKind[] = "StudentList";
 // The register's columns on a first start, before the user chose any.
 const char kDefaultFields[] = "FIO,GROUPNUM,COURSE,SPECIALITY,DEPARTMENT,EDUFORM,STATUS";
 const QColor kGridColour(232, 255, 232);
+// The panels' width: the conditions' columns and the panels' tool bars in this toolkit's fonts.
+const int kPanelWidth = 240;
 
 // The window works before a login too (tests, a failed start); then there is no register.
 bool databaseReady()
@@ -1382,55 +1385,109 @@ void TfmStudentList::defaultDocking()
     splitDockWidget(m_dockFavorites, m_dockFilter, Qt::Vertical);
     m_dockFavorites->show();
     m_dockFilter->show();
-    // Wide enough for the conditions' columns and the panels' tool bars in this toolkit's fonts.
-    resizeDocks({m_dockFavorites}, {240}, Qt::Horizontal);
+    resizeDocks({m_dockFavorites}, {kPanelWidth}, Qt::Horizontal);
 }
 
 QString TfmStudentList::dockingText() const
 {
-    // Stored as the window closes, when nothing is visible any more: what counts is whether a
-    // panel was hidden itself.
-    return QStringLiteral("Version=1,Filter=%1,Favorites=%2,Width=%3,State=%4")
-            .arg(m_dockFilter->isHidden() ? 0 : 1)
-            .arg(m_dockFavorites->isHidden() ? 0 : 1)
-            .arg(m_dockFilter->isHidden() ? m_dockFavorites->width() : m_dockFilter->width())
-            .arg(QString::fromLatin1(const_cast<TfmStudentList *>(this)->saveState(1).toHex()));
+    TDockArrangement arrangement;
+    TDockArrangement::Panel left;
+    left.name = QStringLiteral("pnLeft");
+    QList<QDockWidget *> panels{m_dockFavorites, m_dockFilter};
+    // Top to bottom, as they are docked.
+    std::sort(panels.begin(), panels.end(), [](const QDockWidget *a, const QDockWidget *b) {
+        return a->y() < b->y();
+    });
+    int width = 0;
+    for (QDockWidget *panel : panels) {
+        // Stored as the window closes, when nothing is visible any more: what counts is whether
+        // a panel was hidden itself.
+        const bool shown = !panel->isHidden();
+        const QPoint corner = panel->mapToGlobal(QPoint(0, 0));
+        left.clients << TDockArrangement::Window{panel->objectName(),
+                                                 corner.x(),
+                                                 corner.y(),
+                                                 panel->width(),
+                                                 panel->height(),
+                                                 shown,
+                                                 false};
+        left.layout.docked << panel->objectName();
+        left.layout.sizes << panel->height();
+        if (shown)
+            width = std::max(width, panel->width());
+    }
+    const QList<QDockWidget *> tabbed = tabifiedDockWidgets(m_dockFavorites);
+    if (!tabbed.isEmpty()) {
+        left.layout.tabGroups << QStringList{m_dockFavorites->objectName(),
+                                             m_dockFilter->objectName()};
+        left.layout.activeTab = m_dockFilter->visibleRegion().isEmpty()
+                                        ? m_dockFavorites->objectName()
+                                        : m_dockFilter->objectName();
+    }
+    left.width = width;
+    left.height = height();
+    left.iWidth = width > 0 ? width : kPanelWidth;
+    arrangement.panels << left;
+    return arrangement.GetAsString();
 }
 
 bool TfmStudentList::restoreDocking(const QString &text)
 {
     // The whole text is checked before the window is touched.
-    QHash<QString, QString> items;
-    for (const QString &item : text.split(u',', Qt::SkipEmptyParts)) {
-        const int equals = item.indexOf(u'=');
-        if (equals <= 0)
-            return false;
-        items.insert(item.left(equals).trimmed(), item.mid(equals + 1).trimmed());
+    const auto arrangement = TDockArrangement::Parse(text);
+    if (!arrangement)
+        return false;
+    const auto left = std::find_if(
+            arrangement->panels.cbegin(),
+            arrangement->panels.cend(),
+            [](const TDockArrangement::Panel &panel) { return panel.name == u"pnLeft"; });
+    if (left == arrangement->panels.cend())
+        return false;
+    QList<QDockWidget *> order;
+    for (const QString &name : left->layout.docked)
+        for (QDockWidget *panel : {m_dockFavorites, m_dockFilter})
+            if (panel->objectName() == name && !order.contains(panel))
+                order << panel;
+    // A panel the text does not name keeps its default place, after the others.
+    for (QDockWidget *panel : {m_dockFavorites, m_dockFilter})
+        if (!order.contains(panel))
+            order << panel;
+    bool tabs = false;
+    for (const QStringList &group : left->layout.tabGroups)
+        tabs = tabs
+               || (group.contains(m_dockFavorites->objectName())
+                   && group.contains(m_dockFilter->objectName()));
+    // Both panels stay in the left area, docked, whatever the text says of floating.
+    for (QDockWidget *panel : order) {
+        panel->setFloating(false);
+        addDockWidget(Qt::LeftDockWidgetArea, panel, Qt::Vertical);
     }
-    bool widthOk = false;
-    const int width = items.value(QStringLiteral("Width")).toInt(&widthOk);
-    const QByteArray state = QByteArray::fromHex(items.value(QStringLiteral("State")).toLatin1());
-    if (items.value(QStringLiteral("Version")) != u"1" || !widthOk || state.isEmpty())
-        return false;
-    for (const char *key : {"Filter", "Favorites"})
-        if (items.value(QLatin1String(key)) != u"0" && items.value(QLatin1String(key)) != u"1")
-            return false;
-    if (!restoreState(state, 1))
-        return false;
-    // Both panels stay in the left area, docked.
-    for (QDockWidget *panel : {m_dockFavorites, m_dockFilter}) {
-        if (panel->isFloating() || dockWidgetArea(panel) != Qt::LeftDockWidgetArea) {
-            panel->setFloating(false);
-            addDockWidget(Qt::LeftDockWidgetArea, panel);
+    if (tabs)
+        tabifyDockWidget(order.first(), order.last());
+    else
+        splitDockWidget(order.first(), order.last(), Qt::Vertical);
+    for (const TDockArrangement::Window &client : left->clients)
+        for (QDockWidget *panel : order)
+            if (panel->objectName() == client.name)
+                panel->setVisible(client.visible);
+    if (tabs) {
+        for (QDockWidget *panel : order)
+            if (panel->objectName() == left->layout.activeTab)
+                panel->raise();
+    } else {
+        QList<int> sizes;
+        for (QDockWidget *panel : order) {
+            const int at = int(left->layout.docked.indexOf(panel->objectName()));
+            sizes << (at >= 0 ? left->layout.sizes.value(at) : 200);
         }
+        resizeDocks(order, sizes, Qt::Vertical);
     }
-    m_dockFilter->setVisible(items.value(QStringLiteral("Filter")) == u"1");
-    m_dockFavorites->setVisible(items.value(QStringLiteral("Favorites")) == u"1");
-    QDockWidget *shown = m_dockFilter->isVisible()      ? m_dockFilter
-                         : m_dockFavorites->isVisible() ? m_dockFavorites
+    // A panel shown at no width gets the default one.
+    QDockWidget *shown = !m_dockFilter->isHidden()      ? m_dockFilter
+                         : !m_dockFavorites->isHidden() ? m_dockFavorites
                                                         : nullptr;
     if (shown)
-        resizeDocks({shown}, {width > 20 ? width : 240}, Qt::Horizontal);
+        resizeDocks({shown}, {left->iWidth > 20 ? left->iWidth : kPanelWidth}, Qt::Horizontal);
     return true;
 }
 

@@ -151,10 +151,30 @@ TEST_F(FilterPanelsTest, TheArrangementComesBackAndABrokenOneGivesTheDefault)
     EXPECT_TRUE(favourites->isVisible());
     EXPECT_FALSE(m_window->Action("actStudentListShowFilter")->isChecked());
 
+    // Two panels as tabs of one group come back as that group, the chosen tab in front.
+    filter->show();
+    m_window->tabifyDockWidget(favourites, filter);
+    filter->raise();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(m_window->tabifiedDockWidgets(filter).isEmpty());
+    m_window->SaveWindowState(TfmStudentList::wsDocking);
+    const QString tabbed = settings().ReadString("TfmStudentList", "DockInfo", "");
+    EXPECT_TRUE(tabbed.contains("Version=1")) << tabbed.toStdString();
+    EXPECT_TRUE(tabbed.contains("DockPanels")) << tabbed.toStdString();
+    settings().WriteString("TfmStudentList", "DockInfo", "");
+    m_window->LoadWindowState(TfmStudentList::wsDocking);
+    EXPECT_TRUE(m_window->tabifiedDockWidgets(filter).isEmpty());
+    settings().WriteString("TfmStudentList", "DockInfo", tabbed);
+    m_window->LoadWindowState(TfmStudentList::wsDocking);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_window->tabifiedDockWidgets(filter).isEmpty());
+    EXPECT_FALSE(filter->visibleRegion().isEmpty());
+
     for (const char *broken : {"",
                                "Version=2,Filter=1,Favorites=1,Width=150,State=00",
                                "Version=1,Filter=1,Favorites=1,Width=150,State=0102zz",
-                               "Version=1,Filter=1,Favorites=1,Width=150,State=DEADBEEF"}) {
+                               "Version=1,Filter=1,Favorites=1,Width=150,State=DEADBEEF",
+                               "\"DockPanels=pnLeft=DockingData=DEADBEEF\",Version=1"}) {
         SCOPED_TRACE(broken);
         filter->hide();
         settings().WriteString("TfmStudentList", "DockInfo", broken);
