@@ -188,10 +188,9 @@ TEST(LxScanner, AcquireReplacesThePictureOnlyWhenTheScanSucceeds)
 
     // The progress dialog's Cancel.
     const QImage before = bitmap;
-    twain.Scanner().SetOption("read-limit", true);
-    twain.Scanner().SetOption("read-limit-size", 2000);
-    twain.Scanner().SetOption("read-delay", true);
-    twain.Scanner().SetOption("read-delay-duration", 1000);
+    // A large colour scan: the backend's reader is still writing when Cancel is pressed.
+    twain.Scanner().SetMode("Color");
+    twain.Scanner().SetResolution(600);
     answerNextDialog(true);
     QTimer canceller;
     QObject::connect(&canceller, &QTimer::timeout, [&canceller] {
