@@ -169,6 +169,22 @@ QString TDockArrangement::GetAsString() const
     Items floatingItems;
     for (const Window &window : floating)
         floatingItems.append({window.name, windowText(window)});
+    Items hostItems;
+    for (const Host &host : hosts) {
+        Items clients;
+        for (const Window &window : host.clients)
+            clients.append({window.name, windowText(window)});
+        hostItems.append({host.name,
+                          CommaText({{QStringLiteral("DockedControls"), CommaText(clients)},
+                                     {QStringLiteral("ActivePage"), host.activePage},
+                                     {QStringLiteral("Left"), QString::number(host.left)},
+                                     {QStringLiteral("Top"), QString::number(host.top)},
+                                     {QStringLiteral("Width"), QString::number(host.width)},
+                                     {QStringLiteral("Height"), QString::number(host.height)},
+                                     {QStringLiteral("TabPos"), QString::number(host.tabPos)},
+                                     {QStringLiteral("Visible"), boolText(host.visible)},
+                                     {QStringLiteral("Floating"), boolText(host.floating)}})});
+    }
     Items panelItems;
     for (const Panel &panel : panels) {
         Items clients;
@@ -182,7 +198,7 @@ QString TDockArrangement::GetAsString() const
                                       {QStringLiteral("DockingData"), panel.layout.ToHex()}})});
     }
     return CommaText({{QStringLiteral("FloatingDockForms"), CommaText(floatingItems)},
-                      {QStringLiteral("PageControlHosts"), QString()},
+                      {QStringLiteral("PageControlHosts"), CommaText(hostItems)},
                       {QStringLiteral("DockPanels"), CommaText(panelItems)},
                       {QStringLiteral("Version"), QStringLiteral("1")}});
 }
@@ -194,10 +210,31 @@ std::optional<TDockArrangement> TDockArrangement::Parse(const QString &text)
         return std::nullopt;
     TDockArrangement arrangement;
     const auto floatingWindows = windows(value(*top, QStringLiteral("FloatingDockForms")));
+    const auto hostItems = SplitCommaText(value(*top, QStringLiteral("PageControlHosts")));
     const auto panelItems = SplitCommaText(value(*top, QStringLiteral("DockPanels")));
-    if (!floatingWindows || !panelItems)
+    if (!floatingWindows || !hostItems || !panelItems)
         return std::nullopt;
     arrangement.floating = *floatingWindows;
+    for (const auto &[name, inner] : *hostItems) {
+        const auto fields = SplitCommaText(inner);
+        if (!fields)
+            return std::nullopt;
+        const auto clients = windows(value(*fields, QStringLiteral("DockedControls")));
+        if (!clients)
+            return std::nullopt;
+        Host host;
+        host.name = name;
+        host.clients = *clients;
+        host.activePage = value(*fields, QStringLiteral("ActivePage"));
+        host.left = number(*fields, QStringLiteral("Left"), 0);
+        host.top = number(*fields, QStringLiteral("Top"), 0);
+        host.width = number(*fields, QStringLiteral("Width"), 200);
+        host.height = number(*fields, QStringLiteral("Height"), 200);
+        host.tabPos = number(*fields, QStringLiteral("TabPos"), 0);
+        host.visible = boolean(*fields, QStringLiteral("Visible"), true);
+        host.floating = boolean(*fields, QStringLiteral("Floating"), true);
+        arrangement.hosts << host;
+    }
     for (const auto &[name, inner] : *panelItems) {
         const auto fields = SplitCommaText(inner);
         if (!fields)

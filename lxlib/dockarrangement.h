@@ -56,7 +56,22 @@ public:
         bool operator==(const Panel &) const = default;
     };
 
+    // A tabbed host: its docked windows in tab order, the active tab's caption, its screen
+    // rectangle and the tab position (0 top, 1 bottom, 2 left, 3 right).
+    struct Host
+    {
+        QString name;
+        QList<Window> clients;
+        QString activePage;
+        int left = 0, top = 0, width = 200, height = 200;
+        int tabPos = 0;
+        bool visible = true;
+        bool floating = true;
+        bool operator==(const Host &) const = default;
+    };
+
     QList<Window> floating;
+    QList<Host> hosts;
     QList<Panel> panels;
     bool operator==(const TDockArrangement &) const = default;
 
