@@ -16,7 +16,10 @@
 #include "studentregister.h"
 #include "velminit.h"
 
+#include <lxlib/dockableform.h>
 #include <lxlib/dockarrangement.h>
+#include <lxlib/dockhandler.h>
+#include <lxlib/dockpanel.h>
 #include <lxlib/lxerror.h>
 #include <lxlib/lximagelist.h>
 #include <lxlib/lxlog.h>
@@ -1361,9 +1364,11 @@ void TfmStudentList::buildPanels()
     m_fmFavorites->SetFilter = [this](const QString &text, const QString &source) {
         m_fmFilter->LoadText(text, source);
     };
+    m_dockHandler = &TDockHandler::For(this);
+    m_pnLeft = new TDockPanel(*m_dockHandler, Qt::LeftDockWidgetArea);
+    m_pnLeft->iWidth = kPanelWidth;
     const auto dock = [this](QWidget *panel, const char *name) {
-        auto *widget = new QDockWidget(panel->windowTitle(), this);
-        widget->setObjectName(QLatin1String(name));
+        auto *widget = new TDockableForm(*m_dockHandler, QLatin1String(name), panel->windowTitle());
         widget->setWidget(panel);
         // The left area is the panels' only place, and they do not float.
         widget->setAllowedAreas(Qt::LeftDockWidgetArea);
@@ -1380,115 +1385,44 @@ void TfmStudentList::defaultDocking()
 {
     if (!m_dockFilter)
         return;
-    addDockWidget(Qt::LeftDockWidgetArea, m_dockFavorites, Qt::Vertical);
-    addDockWidget(Qt::LeftDockWidgetArea, m_dockFilter, Qt::Vertical);
-    splitDockWidget(m_dockFavorites, m_dockFilter, Qt::Vertical);
+    for (TDockableForm *panel : {m_dockFavorites, m_dockFilter}) {
+        panel->setFloating(false);
+        removeDockWidget(panel);
+    }
     m_dockFavorites->show();
     m_dockFilter->show();
-    resizeDocks({m_dockFavorites}, {kPanelWidth}, Qt::Horizontal);
+    m_pnLeft->Dock(m_dockFavorites);
+    m_pnLeft->Dock(m_dockFilter);
+    m_pnLeft->SetSize(kPanelWidth);
+}
+
+QDockWidget *TfmStudentList::FilterDock() const
+{
+    return m_dockFilter;
+}
+
+QDockWidget *TfmStudentList::FavoritesDock() const
+{
+    return m_dockFavorites;
 }
 
 QString TfmStudentList::dockingText() const
 {
-    TDockArrangement arrangement;
-    TDockArrangement::Panel left;
-    left.name = QStringLiteral("pnLeft");
-    QList<QDockWidget *> panels{m_dockFavorites, m_dockFilter};
-    // Top to bottom, as they are docked.
-    std::sort(panels.begin(), panels.end(), [](const QDockWidget *a, const QDockWidget *b) {
-        return a->y() < b->y();
-    });
-    int width = 0;
-    for (QDockWidget *panel : panels) {
-        // Stored as the window closes, when nothing is visible any more: what counts is whether
-        // a panel was hidden itself.
-        const bool shown = !panel->isHidden();
-        const QPoint corner = panel->mapToGlobal(QPoint(0, 0));
-        left.clients << TDockArrangement::Window{panel->objectName(),
-                                                 corner.x(),
-                                                 corner.y(),
-                                                 panel->width(),
-                                                 panel->height(),
-                                                 shown,
-                                                 false};
-        left.layout.docked << panel->objectName();
-        left.layout.sizes << panel->height();
-        if (shown)
-            width = std::max(width, panel->width());
-    }
-    const QList<QDockWidget *> tabbed = tabifiedDockWidgets(m_dockFavorites);
-    if (!tabbed.isEmpty()) {
-        left.layout.tabGroups << QStringList{m_dockFavorites->objectName(),
-                                             m_dockFilter->objectName()};
-        left.layout.activeTab = m_dockFilter->visibleRegion().isEmpty()
-                                        ? m_dockFavorites->objectName()
-                                        : m_dockFilter->objectName();
-    }
-    left.width = width;
-    left.height = height();
-    left.iWidth = width > 0 ? width : kPanelWidth;
-    arrangement.panels << left;
-    return arrangement.GetAsString();
+    return m_dockHandler->GetAsString();
 }
 
 bool TfmStudentList::restoreDocking(const QString &text)
 {
-    // The whole text is checked before the window is touched.
+    // The whole text is checked before the window is touched; without the left panel it is
+    // not ours.
     const auto arrangement = TDockArrangement::Parse(text);
-    if (!arrangement)
+    if (!arrangement
+        || std::none_of(
+                arrangement->panels.cbegin(),
+                arrangement->panels.cend(),
+                [](const TDockArrangement::Panel &panel) { return panel.name == u"pnLeft"; }))
         return false;
-    const auto left = std::find_if(
-            arrangement->panels.cbegin(),
-            arrangement->panels.cend(),
-            [](const TDockArrangement::Panel &panel) { return panel.name == u"pnLeft"; });
-    if (left == arrangement->panels.cend())
-        return false;
-    QList<QDockWidget *> order;
-    for (const QString &name : left->layout.docked)
-        for (QDockWidget *panel : {m_dockFavorites, m_dockFilter})
-            if (panel->objectName() == name && !order.contains(panel))
-                order << panel;
-    // A panel the text does not name keeps its default place, after the others.
-    for (QDockWidget *panel : {m_dockFavorites, m_dockFilter})
-        if (!order.contains(panel))
-            order << panel;
-    bool tabs = false;
-    for (const QStringList &group : left->layout.tabGroups)
-        tabs = tabs
-               || (group.contains(m_dockFavorites->objectName())
-                   && group.contains(m_dockFilter->objectName()));
-    // Both panels stay in the left area, docked, whatever the text says of floating.
-    for (QDockWidget *panel : order) {
-        panel->setFloating(false);
-        addDockWidget(Qt::LeftDockWidgetArea, panel, Qt::Vertical);
-    }
-    if (tabs)
-        tabifyDockWidget(order.first(), order.last());
-    else
-        splitDockWidget(order.first(), order.last(), Qt::Vertical);
-    for (const TDockArrangement::Window &client : left->clients)
-        for (QDockWidget *panel : order)
-            if (panel->objectName() == client.name)
-                panel->setVisible(client.visible);
-    if (tabs) {
-        for (QDockWidget *panel : order)
-            if (panel->objectName() == left->layout.activeTab)
-                panel->raise();
-    } else {
-        QList<int> sizes;
-        for (QDockWidget *panel : order) {
-            const int at = int(left->layout.docked.indexOf(panel->objectName()));
-            sizes << (at >= 0 ? left->layout.sizes.value(at) : 200);
-        }
-        resizeDocks(order, sizes, Qt::Vertical);
-    }
-    // A panel shown at no width gets the default one.
-    QDockWidget *shown = !m_dockFilter->isHidden()      ? m_dockFilter
-                         : !m_dockFavorites->isHidden() ? m_dockFavorites
-                                                        : nullptr;
-    if (shown)
-        resizeDocks({shown}, {left->iWidth > 20 ? left->iWidth : kPanelWidth}, Qt::Horizontal);
-    return true;
+    return m_dockHandler->SetAsString(text);
 }
 
 QString TfmStudentList::currentField() const

@@ -14,6 +14,9 @@
 class QAction;
 class QDateEdit;
 class QDockWidget;
+class TDockableForm;
+class TDockHandler;
+class TDockPanel;
 class TfmFavorites;
 class TfmFilter;
 class TfmFieldsVis;
@@ -111,8 +114,8 @@ public:
     // The filter and favourites panels, docked in the left area.
     TfmFilter *FilterPanel() const { return m_fmFilter; }
     TfmFavorites *FavoritesPanel() const { return m_fmFavorites; }
-    QDockWidget *FilterDock() const { return m_dockFilter; }
-    QDockWidget *FavoritesDock() const { return m_dockFavorites; }
+    QDockWidget *FilterDock() const;
+    QDockWidget *FavoritesDock() const;
     // True when the list is open and the filter has a condition on the field (case ignored);
     // with anyCondition false only a switched-on one counts.
     bool HasCondition(const QString &field, bool anyCondition) const;
@@ -216,8 +219,10 @@ private:
     TStudentGridDelegate *m_delegate = nullptr;
     TfmFilter *m_fmFilter = nullptr;
     TfmFavorites *m_fmFavorites = nullptr;
-    QDockWidget *m_dockFilter = nullptr;
-    QDockWidget *m_dockFavorites = nullptr;
+    TDockHandler *m_dockHandler = nullptr;
+    TDockPanel *m_pnLeft = nullptr;
+    TDockableForm *m_dockFilter = nullptr;
+    TDockableForm *m_dockFavorites = nullptr;
     bool m_dockingLoaded = false;
     QDomDocument m_localSettings;    // the favourites' store of a window without a host
     GridLayout::Values m_keptLayout; // the columns' arrangement across a reopening
