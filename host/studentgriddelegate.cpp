@@ -1,5 +1,7 @@
 #include "studentgriddelegate.h"
 
+#include <lxlib/lxerror.h>
+#include <lxlib/uedbr.h>
 #include <velmlib/colorgridutils.h>
 
 #include <QAbstractItemView>
@@ -60,8 +62,14 @@ bool TStudentGridDelegate::paintPhoto(QPainter *painter,
         return false;
     QImage *picture = m_pictures.object(bytes);
     if (!picture) {
+        // The loader refuses a damaged picture, and a huge one before decoding it.
         QImage decoded;
-        if (!decoded.loadFromData(bytes, "JPEG"))
+        try {
+            LoadPictureEx(value, decoded);
+        } catch (const LxError &) {
+            return false;
+        }
+        if (decoded.isNull())
             return false;
         const int cost = int(std::min<qsizetype>(decoded.sizeInBytes(), kPictureCacheCost));
         picture = new QImage(decoded);
@@ -74,7 +82,10 @@ bool TStudentGridDelegate::paintPhoto(QPainter *painter,
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
-    painter->drawImage(option.rect, *picture);
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(Rescale(option.rect, picture->size()), *picture);
+    painter->restore();
     return true;
 }
 
