@@ -312,11 +312,15 @@ int main(int argc, char *argv[])
             filter.AddCondition(QStringLiteral("ADMISSIONDATE"),
                                 TRegisterFilter::Op::Between,
                                 {QStringLiteral("01.09.2019"), QStringLiteral("31.08.2023")});
+            // The unfiltered register is painted before each run, so that the run paints only
+            // its own screen.
             const double applied = Best(
                     runs,
                     [&] {
-                        filter.SetFiltered(false);
-                        register_->ApplyFilter();
+                        paintedAfter(grid, [&] {
+                            filter.SetFiltered(false);
+                            register_->ApplyFilter();
+                        });
                     },
                     [&] {
                         paintedAfter(grid, [&] {
