@@ -7,6 +7,7 @@
 #include <velmdm/tdm.h>
 #include <velmfb/dataset.h>
 #include <velmfb/query.h>
+#include <velmfb/savepoint.h>
 #include <velmfb/transaction.h>
 #include <velmlib/fieldutils.h>
 #include <velmtypelib/ivelmapplication.h>
@@ -18,12 +19,6 @@ const QString StudentSelect = QStringLiteral("select * from STUDENTS where STUDE
 const QString SavepointName = QStringLiteral("DOSSIER_SAVE");
 // Firebird takes at most 1,500 values in an IN list; a selection is updated in slices.
 constexpr int IdsPerStatement = 1000;
-
-void runSql(fb::Transaction &tran, const QString &sql)
-{
-    fb::Query query(tran, sql);
-    query.execute();
-}
 
 // The values of a register list: the delimiter splits them, an empty list has none.
 QStringList splitList(const QString &list, const QString &delimiter)
@@ -268,52 +263,30 @@ void TDossier::NewStudent()
     emit Changed();
 }
 
-void TDossier::savepoint()
-{
-    m_tran->ensureStarted();
-    runSql(*m_tran, QStringLiteral("savepoint ") + SavepointName);
-}
-
-void TDossier::rollbackToSavepoint()
-{
-    try {
-        runSql(*m_tran, QStringLiteral("rollback to savepoint ") + SavepointName);
-    } catch (const std::exception &error) {
-        // The save's own error is the one the user must see; this one only goes to the log.
-        Log(QStringLiteral("Dossier: rollback to savepoint: ") + ErrorMessage(error), elError);
-    }
-}
-
 bool TDossier::Save()
 {
     if (!ChangesPending())
         return true;
     RequireRight(m_mode == TDossierMode::New ? QStringLiteral("actDossierInsert")
                                              : QStringLiteral("actDossierPost"));
-    savepoint();
+    fb::Savepoint savepoint(*m_tran, SavepointName);
     QVariant savedId;
     bool saved = false;
-    try {
-        switch (m_mode) {
-        case TDossierMode::Single:
-            saved = saveSingle(savedId);
-            break;
-        case TDossierMode::New:
-            saved = saveNew(savedId);
-            break;
-        case TDossierMode::Multiple:
-            saved = saveMultiple();
-            break;
-        }
-        if (!saved) {
-            rollbackToSavepoint();
-            return false;
-        }
-        m_tran->commitRetaining();
-    } catch (...) {
-        rollbackToSavepoint();
-        throw;
+    switch (m_mode) {
+    case TDossierMode::Single:
+        saved = saveSingle(savedId);
+        break;
+    case TDossierMode::New:
+        saved = saveNew(savedId);
+        break;
+    case TDossierMode::Multiple:
+        saved = saveMultiple();
+        break;
     }
+    if (!saved)
+        return false; // the save point undoes what was written before the question
+    m_tran->commitRetaining();
+    savepoint.committed();
     m_typed = false;
     m_historyChanged = false;
     afterSave(savedId);

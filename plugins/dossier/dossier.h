@@ -153,8 +153,6 @@ private:
     bool ownerCheck(const QString &question);
     bool applyToAll();
     void afterSave(const QVariant &savedId);
-    void savepoint();
-    void rollbackToSavepoint();
 
     IVelmApplication *m_application;
     std::unique_ptr<fb::Transaction> m_tran;

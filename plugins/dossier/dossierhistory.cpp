@@ -9,6 +9,7 @@
 #include <velmfb/dataset.h>
 #include <velmfb/error.h>
 #include <velmfb/query.h>
+#include <velmfb/savepoint.h>
 #include <velmfb/transaction.h>
 #include <velmlib/fieldutils.h>
 #include <velmlib/lxfield.h>
@@ -75,41 +76,6 @@ void forEachIdGroup(const QList<qint64> &ids, Body body)
         body(idList(ids, from, std::min<qsizetype>(MaxInListItems, ids.size() - from)));
 }
 
-// Goes back to the save point unless released: whatever ends the save early undoes its
-// statements and nothing else of the card's transaction.
-class SavepointGuard
-{
-public:
-    explicit SavepointGuard(fb::Transaction &tran)
-        : m_tran(tran)
-    {
-        fb::Query::run(m_tran, QStringLiteral("savepoint %1").arg(QLatin1String(SavepointName)));
-    }
-    ~SavepointGuard()
-    {
-        if (m_released)
-            return;
-        try {
-            fb::Query::run(
-                    m_tran,
-                    QStringLiteral("rollback to savepoint %1").arg(QLatin1String(SavepointName)));
-        } catch (const std::exception &e) {
-            Log(QStringLiteral("History: rollback to savepoint failed: %1").arg(ErrorMessage(e)),
-                elError);
-        }
-    }
-    void release()
-    {
-        fb::Query::run(
-                m_tran,
-                QStringLiteral("release savepoint %1 only").arg(QLatin1String(SavepointName)));
-        m_released = true;
-    }
-
-private:
-    fb::Transaction &m_tran;
-    bool m_released = false;
-};
 
 } // namespace
 
@@ -662,7 +628,7 @@ bool TDossierHistory::Save()
                                "действует значение"));
     }
 
-    SavepointGuard savepoint(m_card.Tran());
+    fb::Savepoint savepoint(m_card.Tran(), QLatin1String(SavepointName));
     for (const Row &row : m_deleted)
         applyToStudents(m_hist->generatedDeleteSql(), row);
     for (const Row &row : m_rows)

@@ -7,6 +7,7 @@
 #include <velmdm/requireright.h>
 #include <velmdm/tdm.h>
 #include <velmfb/query.h>
+#include <velmfb/savepoint.h>
 #include <velmfb/transaction.h>
 
 using namespace Qt::StringLiterals;
@@ -100,7 +101,7 @@ void TGroupProps::Save()
     if (m_new)
         RequireNewName(*m_tran, name);
     {
-        TSavePoint savePoint(*m_tran, "GROUP_OK");
+        fb::Savepoint savePoint(*m_tran, QStringLiteral("GROUP_OK"));
         if (m_new) {
             fb::Query insert(*m_tran,
                              u"insert into SEC_USERSGROUPS (UGNAME, RTYPE, DESCRIPTION, RIGHTS) "
@@ -118,7 +119,7 @@ void TGroupProps::Save()
                            params);
             JournalAdministration(*m_tran, LxTr("Изменение группы %1").arg(name), u"*"_s);
         }
-        savePoint.Release();
+        savePoint.release();
     }
     try {
         m_tran->commit();

@@ -67,27 +67,3 @@ void JournalAdministration(fb::Transaction &transaction, const QString &text, co
     DM->Journal(text, AdministrationModuleName(), action, transaction.handle());
 }
 
-TSavePoint::TSavePoint(fb::Transaction &transaction, const char *name)
-    : m_transaction(transaction)
-    , m_name(QString::fromLatin1(name))
-{
-    fb::Query::run(m_transaction, QStringLiteral("savepoint ") + m_name);
-}
-
-TSavePoint::~TSavePoint()
-{
-    if (!m_open || !m_transaction.isActive())
-        return;
-    try {
-        fb::Query::run(m_transaction, QStringLiteral("rollback to savepoint ") + m_name);
-    } catch (...) {
-        // The transaction itself is gone; its owner rolls back.
-    }
-}
-
-void TSavePoint::Release()
-{
-    m_open = false;
-    fb::Query::run(m_transaction,
-                   QStringLiteral("release savepoint ") + m_name + QStringLiteral(" only"));
-}

@@ -33,17 +33,3 @@ void JournalAdministration(fb::Transaction &transaction,
                            const QString &text,
                            const QString &action);
 
-// A save point of the transaction: Release keeps the work after it, the destructor (an
-// exception on the way) undoes it and leaves what came before.
-class TSavePoint
-{
-public:
-    TSavePoint(fb::Transaction &transaction, const char *name);
-    ~TSavePoint();
-    void Release();
-
-private:
-    fb::Transaction &m_transaction;
-    QString m_name;
-    bool m_open = true;
-};

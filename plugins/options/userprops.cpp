@@ -8,6 +8,7 @@
 #include <velmdm/requireright.h>
 #include <velmdm/tdm.h>
 #include <velmfb/charset.h>
+#include <velmfb/savepoint.h>
 #include <velmfb/database.h>
 #include <velmfb/query.h>
 #include <velmfb/securityservice.h>
@@ -174,7 +175,7 @@ void TUserProps::Save()
         RequireNewName(*m_tran, name);
     bool accountAdded = false;
     {
-        TSavePoint savePoint(*m_tran, "USER_OK");
+        fb::Savepoint savePoint(*m_tran, QStringLiteral("USER_OK"));
         if (m_new) {
             fb::Query::run(
                     *m_tran,
@@ -214,7 +215,7 @@ void TUserProps::Save()
         } else if (accounts && !Password.isEmpty()) {
             accounts->modifyUser(name, Password);
         }
-        savePoint.Release();
+        savePoint.release();
     }
     try {
         m_tran->commit();

@@ -7,6 +7,7 @@
 #include <velmdm/tdm.h>
 #include <velmfb/dataset.h>
 #include <velmfb/query.h>
+#include <velmfb/savepoint.h>
 #include <velmfb/transaction.h>
 #include <velmlib/gridutils.h>
 #include <velmplugin/callplugin.h>
@@ -22,12 +23,6 @@ const QString EditRight = QStringLiteral("PlacePlanEdit");
 constexpr int KeysPerYear = 10000;
 constexpr int MaxNumber = 9999;
 constexpr int MaxCount = 32767;
-
-void runSql(fb::Transaction &tran, const QString &sql)
-{
-    fb::Query query(tran, sql);
-    query.execute();
-}
 
 } // namespace
 
@@ -377,40 +372,20 @@ qint64 TPlacePlan::Sum(const QString &column) const
     return sum;
 }
 
-void TPlacePlan::savepoint()
-{
-    m_tran->ensureStarted();
-    runSql(*m_tran, QStringLiteral("savepoint ") + SavepointName);
-}
-
-void TPlacePlan::rollbackToSavepoint()
-{
-    try {
-        runSql(*m_tran, QStringLiteral("rollback to savepoint ") + SavepointName);
-    } catch (const std::exception &error) {
-        // The save's own error is the one the user must see.
-        Log(QStringLiteral("PlacePlan: rollback to savepoint: ") + ErrorMessage(error), elError);
-    }
-}
-
 void TPlacePlan::Save()
 {
     if (!ChangesPending())
         return;
     RequireRight(EditRight);
     Post();
-    savepoint();
-    try {
-        DM->Journal(FormatText(LxTr("План распределения на %s год"), {m_year.toString()}),
-                    ModuleName(),
-                    QStringLiteral("*"),
-                    m_tran->handle(),
-                    0);
-        m_tran->commitRetaining();
-    } catch (...) {
-        rollbackToSavepoint();
-        throw;
-    }
+    fb::Savepoint savepoint(*m_tran, SavepointName);
+    DM->Journal(FormatText(LxTr("План распределения на %s год"), {m_year.toString()}),
+                ModuleName(),
+                QStringLiteral("*"),
+                m_tran->handle(),
+                0);
+    m_tran->commitRetaining();
+    savepoint.committed();
     m_written = false;
     open(CurrentRow());
 }

@@ -132,8 +132,6 @@ private:
     bool blankAppended() const;
     int nextNumber();
     QVariant freeKey(int number);
-    void savepoint();
-    void rollbackToSavepoint();
     QVariant checkedValue(const QString &column, const QVariant &value) const;
 
     IVelmApplication *m_application;
