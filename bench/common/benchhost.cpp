@@ -30,6 +30,14 @@ double Best(int runs, const std::function<void()> &prepare, const std::function<
     return result;
 }
 
+void PrintRow(const char *what, double ms, double baseline)
+{
+    if (baseline > 0)
+        std::printf("%-56s %9.2f ms %8.2fx\n", what, ms, ms / baseline);
+    else
+        std::printf("%-56s %9.2f ms\n", what, ms);
+}
+
 TBenchHost::TBenchHost(int &argc, char **argv, const char *program, int defaultRuns)
     : m_program(program)
     , m_argc(argc)

@@ -12,6 +12,9 @@ class TVelmApplication;
 // Best time in milliseconds of runs calls of work; prepare runs untimed before each call.
 double Best(int runs, const std::function<void()> &prepare, const std::function<void()> &work);
 
+// Prints a measure: its name, the time and, with a baseline, the ratio to it.
+void PrintRow(const char *what, double ms, double baseline = 0);
+
 // What every benchmark on the host starts with: the offscreen platform (unless another is
 // asked for), the command line "<program> <database> [runs]", a registry of its own in a
 // temporary folder for a personal installation on the database with the build's options, and

@@ -58,14 +58,6 @@ private:
     fb::Query m_query;
 };
 
-void printRow(const char *what, double ms, double baseline = 0)
-{
-    if (baseline > 0)
-        std::printf("%-52s %9.2f ms %8.2fx\n", what, ms, ms / baseline);
-    else
-        std::printf("%-52s %9.2f ms\n", what, ms);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -171,14 +163,14 @@ int main(int argc, char *argv[])
         }
 
         std::printf("dossierbench: %s, best of %d runs\n", qPrintable(database), runs);
-        printRow("(a) select of one student, x200", rawOpen);
-        printRow("(a) card loads the current student, x200", open, rawOpen);
-        printRow("(b) select of the next student, x200", rawFollow);
-        printRow("(b) card follows the register, x200", bestFollow, rawFollow);
-        printRow("(c) UPDATE of 1,000 students, committed", rawApply);
-        printRow("(c) apply to all, 1,000 students (with refresh)", apply, rawApply);
-        printRow("(c) of which the register's full refresh", refresh);
-        printRow("(c) apply to all without the refresh", apply - refresh, rawApply);
+        PrintRow("(a) select of one student, x200", rawOpen);
+        PrintRow("(a) card loads the current student, x200", open, rawOpen);
+        PrintRow("(b) select of the next student, x200", rawFollow);
+        PrintRow("(b) card follows the register, x200", bestFollow, rawFollow);
+        PrintRow("(c) UPDATE of 1,000 students, committed", rawApply);
+        PrintRow("(c) apply to all, 1,000 students (with refresh)", apply, rawApply);
+        PrintRow("(c) of which the register's full refresh", refresh);
+        PrintRow("(c) apply to all without the refresh", apply - refresh, rawApply);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "dossierbench: %s\n", qPrintable(ErrorMessage(error)));
         return 1;

@@ -43,14 +43,6 @@ namespace {
 constexpr int Moves = 40;
 constexpr int Photos = 100;
 
-void printRow(const char *what, double ms, double baseline = 0)
-{
-    if (baseline > 0)
-        std::printf("%-56s %9.2f ms %8.2fx\n", what, ms, ms / baseline);
-    else
-        std::printf("%-56s %9.2f ms\n", what, ms);
-}
-
 // A 4000 by 3000 picture with detail everywhere, so that JPEG has work to do.
 QImage twelveMegapixels()
 {
@@ -142,10 +134,10 @@ void previewBench(int runs)
                     crop.width(),
                     crop.height(),
                     int(path.size()));
-        printRow("    preview refresh per move", preview / path.size(), encode / path.size());
-        printRow("    baseline: Qt JPEG encode of the crop per move", encode / path.size());
-        printRow("    of the refresh: the picture control's repaint", picture / path.size());
-        printRow("    for comparison: a full decode of the crop's JPEG", decode / path.size());
+        PrintRow("    preview refresh per move", preview / path.size(), encode / path.size());
+        PrintRow("    baseline: Qt JPEG encode of the crop per move", encode / path.size());
+        PrintRow("    of the refresh: the picture control's repaint", picture / path.size());
+        PrintRow("    for comparison: a full decode of the crop's JPEG", decode / path.size());
     }
 }
 
@@ -238,11 +230,11 @@ int main(int argc, char *argv[])
         grid->setColumnHidden(photoColumn, true);
         const double plain = Best(runs, nullptr, [&] { scrollThrough(&plainWorst); });
         std::printf("(b) register scrolled through %d students with photos, per repaint\n", rows);
-        printRow("    first pass (pictures decoded)", cold / rows, plain / rows);
-        printRow("    worst single repaint, first pass", coldWorst);
-        printRow("    again (decoded pictures cached)", warm / rows, plain / rows);
-        printRow("    worst single repaint", warmWorst);
-        printRow("    baseline: photo column hidden", plain / rows);
+        PrintRow("    first pass (pictures decoded)", cold / rows, plain / rows);
+        PrintRow("    worst single repaint, first pass", coldWorst);
+        PrintRow("    again (decoded pictures cached)", warm / rows, plain / rows);
+        PrintRow("    worst single repaint", warmWorst);
+        PrintRow("    baseline: photo column hidden", plain / rows);
         application.Unprepare();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "photobench: %s\n", error.what());

@@ -195,14 +195,6 @@ int rawSelectAll(fb::Database &database, const QString &sql)
     return rows;
 }
 
-void printRow(const char *what, double ms, double baseline = 0)
-{
-    if (baseline > 0)
-        std::printf("%-46s %9.1f ms %8.2fx\n", what, ms, ms / baseline);
-    else
-        std::printf("%-46s %9.1f ms\n", what, ms);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -277,23 +269,23 @@ int main(int argc, char *argv[])
                     fetched,
                     students->fieldCount(),
                     runs);
-        printRow("(a) open window, first screen painted", open);
-        printRow("    raw: its select, open + first chunk", rawOpen);
-        printRow("(a) switch to history mode, painted", history);
-        printRow("    raw: its select, open + first chunk", rawHistory);
-        printRow("(b) baseline: raw OO API open + fetch all", raw);
-        printRow("    DataSet open + fetchAll", dataSetAll, raw);
-        printRow("    of which fetchAll", fetchOnly);
-        printRow("(b) reopen + SelectWholeGrid + SelectedRowCount", selectCount, raw);
-        printRow("(b) the same until the grid is painted", selectCountPaint, raw);
+        PrintRow("(a) open window, first screen painted", open);
+        PrintRow("    raw: its select, open + first chunk", rawOpen);
+        PrintRow("(a) switch to history mode, painted", history);
+        PrintRow("    raw: its select, open + first chunk", rawHistory);
+        PrintRow("(b) baseline: raw OO API open + fetch all", raw);
+        PrintRow("    DataSet open + fetchAll", dataSetAll, raw);
+        PrintRow("    of which fetchAll", fetchOnly);
+        PrintRow("(b) reopen + SelectWholeGrid + SelectedRowCount", selectCount, raw);
+        PrintRow("(b) the same until the grid is painted", selectCountPaint, raw);
 
         // (d) The F9 count of the register in current mode and in history mode at today.
         const double countCurrent = Best(runs, nullptr, [&] { window->CountRecords(); });
         window->SetLastData(false);
         const double countHistory = Best(runs, nullptr, [&] { window->CountRecords(); });
         window->SetLastData(true);
-        printRow("(d) F9 count, current mode", countCurrent);
-        printRow("(d) F9 count, history mode", countHistory, countCurrent);
+        PrintRow("(d) F9 count, current mode", countCurrent);
+        PrintRow("(d) F9 count, history mode", countHistory, countCurrent);
 
         // (f) Three conditions of the filter (a faculty from its lookup, names starting with two
         // letters, admission dates between two dates): the register's first screen and its F9
@@ -364,11 +356,11 @@ int main(int argc, char *argv[])
                 tran.commit();
             });
             std::printf("(f) filter of three conditions: %lld students\n", rows);
-            printRow("    direct: same select, open + first chunk", direct);
-            printRow("(f) apply the filter, first screen painted", applied, direct);
-            printRow("    of which the reopening, unpainted", reopened, direct);
-            printRow("    direct: its count", directCount);
-            printRow("(f) F9 count with the filter", count, directCount);
+            PrintRow("    direct: same select, open + first chunk", direct);
+            PrintRow("(f) apply the filter, first screen painted", applied, direct);
+            PrintRow("    of which the reopening, unpainted", reopened, direct);
+            PrintRow("    direct: its count", directCount);
+            PrintRow("(f) F9 count with the filter", count, directCount);
             filter.Clear();
             filter.SetFiltered(false);
             register_->Open(fields, true, true);
@@ -396,7 +388,7 @@ int main(int argc, char *argv[])
                     colours * 1e6 / calls,
                     colours / std::max(hashed, 1e-9));
         std::printf("%-46s %9.1f ns\n", "    baseline: QHash lookup", hashed * 1e6 / calls);
-        printRow("(c) repaint of the first screen", repaint);
+        PrintRow("(c) repaint of the first screen", repaint);
         {
             TUserColorSettings settings;
             int flip = 0;
@@ -407,7 +399,7 @@ int main(int argc, char *argv[])
                 application.ScreenRefresh();
             });
             settings.Undo();
-            printRow("(e) colour change with ScreenRefresh", changed, repaint);
+            PrintRow("(e) colour change with ScreenRefresh", changed, repaint);
         }
         if (sink == 42)
             std::printf("\n"); // keeps the baseline loop from being optimised away

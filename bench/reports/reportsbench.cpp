@@ -144,14 +144,6 @@ double residentMb()
     return 0;
 }
 
-void printRow(const char *what, double ms, double baseline = 0)
-{
-    if (baseline > 0)
-        std::printf("%-52s %9.1f ms %8.2fx\n", what, ms, ms / baseline);
-    else
-        std::printf("%-52s %9.1f ms\n", what, ms);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -181,10 +173,10 @@ int main(int argc, char *argv[])
                                  Best(1, nullptr, [&] { report(db, reportFile, 20000, pdf); }));
         }
         std::printf("(a) 2,000 rows x 6 columns to PDF\n");
-        printRow("baseline: fetch + bare QPainter loop", base2k);
-        printRow("report engine", report2k, base2k);
+        PrintRow("baseline: fetch + bare QPainter loop", base2k);
+        PrintRow("report engine", report2k, base2k);
         std::printf("(b) 20,000 rows against 2,000\n");
-        printRow("report engine, 20,000 rows", report20k, report2k);
+        PrintRow("report engine, 20,000 rows", report20k, report2k);
 
         // (c) The register to XLSX.
         TfmStudentList *window = application.MainWindow();
@@ -210,9 +202,9 @@ int main(int argc, char *argv[])
         std::printf("(c) the register, %d rows x %d columns, to XLSX\n",
                     rows,
                     grid->model()->columnCount());
-        printRow("baseline: fetch of its select, every column read", raw);
-        printRow("fetch into the register + XLSX", exported, raw);
-        printRow("  of which the register's fetch", fetchPart, raw);
+        PrintRow("baseline: fetch of its select, every column read", raw);
+        PrintRow("fetch into the register + XLSX", exported, raw);
+        PrintRow("  of which the register's fetch", fetchPart, raw);
         std::printf("%-52s %9.1f MB (resident %.0f MB before, file %.1f MB)\n",
                     "process growth while the XLSX is written",
                     after - before,
