@@ -302,22 +302,24 @@ void TfmStudentList::reopened(bool rebuild)
     // The first screen comes with the first chunk; the rest as the user scrolls.
     if (m_model->canFetchMore())
         m_model->fetchMore();
-    if (rebuild || m_keptLayout.isEmpty()) {
-        m_model->ClearCaptions();
-        for (int column = 0; column < m_model->columnCount(); ++column)
-            m_grid->setColumnHidden(column, false);
-        ApplyGridRepository(m_grid, FieldsRep());
-        fitColumns();
-        const int key = m_register->Students()->fieldIndex(QStringLiteral("STUDENTID"));
-        if (key >= 0)
-            m_grid->setColumnHidden(key, true);
-        // The filter stays as it is in the panel; it was read from the settings at creation.
-        if (rebuild)
-            LoadWindowState(wsGridLayout);
-    } else {
-        ApplyGridRepository(m_grid, FieldsRep());
-        GridLayout::Restore(m_grid, m_keptLayout);
-    }
+    m_grid->ArrangeColumns([&] {
+        if (rebuild || m_keptLayout.isEmpty()) {
+            m_model->ClearCaptions();
+            for (int column = 0; column < m_model->columnCount(); ++column)
+                m_grid->setColumnHidden(column, false);
+            ApplyGridRepository(m_grid, FieldsRep());
+            fitColumns();
+            const int key = m_register->Students()->fieldIndex(QStringLiteral("STUDENTID"));
+            if (key >= 0)
+                m_grid->setColumnHidden(key, true);
+            // The filter stays as it is in the panel; it was read from the settings at creation.
+            if (rebuild)
+                LoadWindowState(wsGridLayout);
+        } else {
+            ApplyGridRepository(m_grid, FieldsRep());
+            GridLayout::Restore(m_grid, m_keptLayout);
+        }
+    });
     m_keptLayout.clear();
     showSortMarkers();
     if (m_fmFilter)

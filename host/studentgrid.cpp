@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -410,6 +411,19 @@ void TStudentGrid::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
     layoutFrozen();
+}
+
+void TStudentGrid::ArrangeColumns(const std::function<void()> &arrange)
+{
+    // After a model reset the table lays itself out on a zero timer, and each resized column
+    // starts another that repaints from that column on. Both come after the first paint of the
+    // new rows, so the screen would be painted twice, first with the scroll bars' old ranges.
+    // The header's signals are held back while arranging, and the layout is done at once.
+    {
+        const QSignalBlocker quiet(m_header);
+        arrange();
+    }
+    doItemsLayout();
 }
 
 void TStudentGrid::updateGeometries()

@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QTableView>
 
+#include <functional>
+
 // The register's column titles: sort markers on several columns (an arrow and, when more than
 // one column sorts, the column's place in the order) and a grey title for the columns the user
 // filters by.
@@ -58,6 +60,10 @@ public:
     // The first shown column stays in place while the others scroll (0 or 1).
     int FrozenColumns() const { return m_frozen ? 1 : 0; }
     void SetFrozenColumns(int count);
+
+    // Runs arrange, which sizes, moves and hides many columns, and lays the grid out once
+    // afterwards.
+    void ArrangeColumns(const std::function<void()> &arrange);
 
     // Marks every row from the first to the last, fetching them all.
     void MarkAllRows();
