@@ -5,6 +5,7 @@
 #include <lxlib/lxerror.h>
 #include <lxlib/lxnls.h>
 #include <velmdm/requireright.h>
+#include <velmdm/windowtransaction.h>
 #include <velmdm/tdm.h>
 #include <velmfb/query.h>
 #include <velmfb/savepoint.h>
@@ -13,14 +14,11 @@
 using namespace Qt::StringLiterals;
 
 TGroupProps::TGroupProps()
-    : m_tran(std::make_unique<fb::Transaction>(*DM->DB()))
+    : m_tran(WindowTransaction())
 {}
 
-TGroupProps::~TGroupProps()
-{
-    if (m_tran->isActive())
-        m_tran->rollback();
-}
+// The transaction rolls back what was not committed when it goes.
+TGroupProps::~TGroupProps() = default;
 
 void TGroupProps::Open(int ugid)
 {

@@ -6,6 +6,7 @@
 #include <lxlib/lxlog.h>
 #include <lxlib/lxnls.h>
 #include <velmdm/requireright.h>
+#include <velmdm/windowtransaction.h>
 #include <velmdm/tdm.h>
 #include <velmfb/charset.h>
 #include <velmfb/savepoint.h>
@@ -39,14 +40,11 @@ TUgList readList(fb::Transaction &tran, const QString &sql, int ugid)
 } // namespace
 
 TUserProps::TUserProps()
-    : m_tran(std::make_unique<fb::Transaction>(*DM->DB()))
+    : m_tran(WindowTransaction())
 {}
 
-TUserProps::~TUserProps()
-{
-    if (m_tran->isActive())
-        m_tran->rollback();
-}
+// The transaction rolls back what was not committed when it goes.
+TUserProps::~TUserProps() = default;
 
 void TUserProps::Open(int ugid)
 {

@@ -4,6 +4,7 @@
 #include <lxlib/lxlog.h>
 #include <lxlib/lxnls.h>
 #include <velmdm/requireright.h>
+#include <velmdm/windowtransaction.h>
 #include <velmdm/tdm.h>
 #include <velmfb/dataset.h>
 #include <velmfb/query.h>
@@ -30,10 +31,7 @@ TPlacePlan::TPlacePlan(IVelmApplication *application, QObject *parent)
     : QObject(parent)
     , m_application(application)
 {
-    if (!DM || !DM->DB())
-        throw LxError(LxTr("Нет соединения с базой данных"));
-    m_tran = std::make_unique<fb::Transaction>(*DM->DB());
-    m_tran->setEndAction(fb::EndAction::Rollback);
+    m_tran = WindowTransaction();
     m_plan = std::make_unique<fb::DataSet>(*m_tran);
     m_plan->setSelectSql(PlanSelect);
     m_plan->setUpdateTable(QStringLiteral("PLACEPLAN"), {QStringLiteral("PLACEPLANID")});
