@@ -433,6 +433,10 @@ QString TfmImageEditor::ResolutionPanel() const
 
 bool TfmImageEditor::EditPhoto(TDossier &card, QWidget *parent)
 {
+    // Checked here too, whatever enabled the way to the editor: the photo is written into the
+    // card, which must be editable (the edit right, one student).
+    if (!card.CanEditPhoto())
+        throw LxError(LxTr("Фотографию этого студента нельзя изменить"));
     TfmImageEditor editor(parent);
     editor.LoadFromField(card.Value(QStringLiteral("PHOTO")));
     if (editor.exec() != QDialog::Accepted)
