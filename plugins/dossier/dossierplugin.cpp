@@ -5,6 +5,8 @@
 #include <velmdm/requireright.h>
 #include <velmtypelib/ilxparams.h>
 
+#include <QApplication>
+
 TDossierPlugin::TDossierPlugin()
     : TVelmPlugin(QStringLiteral("Dossier"))
 {}
@@ -13,8 +15,11 @@ TDossierPlugin::~TDossierPlugin() = default;
 
 TfmDossier &TDossierPlugin::window()
 {
-    if (!m_window)
+    if (!m_window) {
         m_window = std::make_unique<TfmDossier>(Application());
+        // The command comes from the register's window.
+        m_window->SetOwnerWindow(QApplication::activeWindow());
+    }
     return *m_window;
 }
 

@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
+#include <QWindow>
 
 #include <functional>
 
@@ -315,6 +316,9 @@ void TfmDossier::openHistory(TBaseField *editor)
 void TfmDossier::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    // A tool window of the register: the window manager keeps it above the register.
+    if (m_owner && m_owner->windowHandle() && windowHandle())
+        windowHandle()->setTransientParent(m_owner->windowHandle());
     buildTree();
     if (!m_settingsLoaded) {
         m_settingsLoaded = true;

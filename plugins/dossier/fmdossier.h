@@ -3,6 +3,7 @@
 #include "dossier.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -40,6 +41,9 @@ public:
     // The save question on the card's behalf, after ending an active in-place edit.
     bool SaveQuestion(const TDossier::SaveQuestionOptions &options);
 
+    // The window the card stays above (the register that opened it); it does not own the card.
+    void SetOwnerWindow(QWidget *owner) { m_owner = owner; }
+
     // Faults found in the layout file and the field definitions when the window was made.
     QStringList LayoutProblems() const { return m_layoutProblems; }
 
@@ -74,6 +78,7 @@ private:
     QMenu *m_popup = nullptr;
     QLabel *m_status = nullptr;
     QStringList m_layoutProblems;
+    QPointer<QWidget> m_owner;
     bool m_settingsLoaded = false;
     bool m_asking = false;
 };
