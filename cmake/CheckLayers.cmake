@@ -15,6 +15,7 @@ set(layers
     "platform/script|velmscript|1"
     "platform/rtf|velmrtf|1"
     "typelib|velmtypelib|1"
+    "outside/padeg|padeg|1"
     "outside/velmlib|velmlib|2"
     "datamodule|velmdm|3"
     "platform/com|velmcom|4"
