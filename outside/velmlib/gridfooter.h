@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmlib_global.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -8,7 +10,7 @@ class QTableView;
 
 // A footer line under a grid: one cell under each column of the grid, following its widths,
 // order and horizontal scrolling, with the text that Text gives for the column (a sum).
-class TGridFooter : public QWidget
+class VELMLIB_EXPORT TGridFooter : public QWidget
 {
     Q_OBJECT
 

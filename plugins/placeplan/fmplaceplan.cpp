@@ -1,7 +1,6 @@
 #include "fmplaceplan.h"
 
 #include "appointmentdelegate.h"
-#include "gridfooter.h"
 #include "groupheader.h"
 #include "placeplanmodel.h"
 
@@ -10,6 +9,7 @@
 #include <lxlib/lxnls.h>
 #include <lxlib/xmlinifile.h>
 #include <velmdm/tdm.h>
+#include <velmlib/gridfooter.h>
 #include <velmlib/windowactions.h>
 
 #include <QAbstractItemDelegate>
