@@ -135,6 +135,35 @@ QString RussianNames::surname(DemoRandom &random, Sex sex)
     return sex == Sex::Male ? male : feminine(male);
 }
 
+QStringList RussianNames::everySurname(Sex sex)
+{
+    QStringList result;
+    for (const char16_t *male : maleSurnames)
+        result << (sex == Sex::Male ? text(male) : feminine(text(male)));
+    return result;
+}
+
+QStringList RussianNames::everyGivenName(Sex sex)
+{
+    QStringList result;
+    if (sex == Sex::Male) {
+        for (const char16_t *name : maleNames)
+            result << text(name);
+    } else {
+        for (const char16_t *name : femaleNames)
+            result << text(name);
+    }
+    return result;
+}
+
+QStringList RussianNames::everyPatronymic(Sex sex)
+{
+    QStringList result;
+    for (const Patronymic &father : patronymics)
+        result << text(sex == Sex::Male ? father.male : father.female);
+    return result;
+}
+
 QString RussianNames::feminine(const QString &surname)
 {
     static const QString possessive[] = {u"ов"_s, u"ев"_s, u"ёв"_s, u"ин"_s, u"ын"_s};

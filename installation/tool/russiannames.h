@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class DemoRandom;
 
@@ -26,6 +27,10 @@ public:
     // Шевченко and Черных stay as they are). surname is given in the male form.
     static QString feminine(const QString &surname);
     static QString surname(DemoRandom &random, Sex sex);
+    // Every surname, given name and patronymic make() may give a person of that sex.
+    static QStringList everySurname(Sex sex);
+    static QStringList everyGivenName(Sex sex);
+    static QStringList everyPatronymic(Sex sex);
     // Latin spelling of Cyrillic text as in the Russian passport (Щукина -> Shchukina).
     static QString transliterate(const QString &text);
 };
