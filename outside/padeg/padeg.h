@@ -19,16 +19,15 @@ extern "C" {
 
 // result: a buffer of 256 bytes that receives a length-prefixed windows-1251 string (first
 // byte the length, then the characters). fio: a length-prefixed windows-1251 string.
-// Returns the length written to result (0..255); a declined name longer than 255 bytes is
-// cut at 255. Returns -1 when the rules cannot be read (PadegError() says why) and -2 when
-// result or fio is null; in both cases result, when given, receives the name unchanged.
+// Returns the length written to result (0..255); a name whose declined form would not fit in
+// 255 bytes comes back unchanged. Returns -1 when the rules cannot be read (PadegError() says
+// why; result receives the name unchanged) and -2 when result or fio is null.
 PADEG_EXPORT int GetFIOFromStr(char *result, const char *fio, int sex, int padeg);
 }
 
 // Why the rules could not be read, naming the file; empty when they were read.
 PADEG_EXPORT QString PadegError();
 
-// The full name declined through GetFIOFromStr: characters outside windows-1251 become "?"
-// and a name longer than 255 windows-1251 bytes is refused. Raises LxError with PadegError()
-// when the rules cannot be read.
+// The full name declined as GetFIOFromStr declines it, without its limits of code page and
+// length. Raises LxError with PadegError() when the rules cannot be read.
 PADEG_EXPORT QString DeclineFio(const QString &fio, int sex, int padeg);
