@@ -17,6 +17,7 @@ set(layers
     "typelib|velmtypelib|1"
     "outside/padeg|padeg|1"
     "outside/velmlib|velmlib|2"
+    "platform/scriptdb|velmscriptdb|2"
     "datamodule|velmdm|3"
     "platform/com|velmcom|4"
     "common|velmplugin|5"

@@ -1,0 +1,130 @@
+#include <velmscriptdb/databaseclasses.h>
+#include <velmscriptdb/scriptdatabase.h>
+#include <velmscriptdb/scripttransaction.h>
+#include <velmscriptdb/sqlscripter.h>
+
+#include <velmfb/query.h>
+#include <velmfb/testing/testdatabase.h>
+#include <velmscript/engine.h>
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An engine with the database classes and the objects an update script gets.
+class DatabaseClassesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        scriptdb::RegisterDatabaseClasses(engine);
+        engine.addObject(QStringLiteral("DB"), QStringLiteral("TpFIBDatabase"), &db);
+        engine.addObject(QStringLiteral("Tran"), QStringLiteral("TpFIBTransaction"), &tran);
+        engine.addObject(QStringLiteral("SQLScript"), QStringLiteral("TpFIBScripter"), &scripter);
+        scripter.SetBeforeStatement(
+                [this](const fb::ScriptStatement &s) { executed << s.text.simplified(); });
+        engine.addVariable(QStringLiteral("Folder"), QStringLiteral("string"), database.folder());
+    }
+
+    // Compiles and runs the script; the error text, or empty when it ran.
+    QString run(const QString &source)
+    {
+        if (!engine.compile(source))
+            return engine.compileError().text();
+        if (engine.runMain() != script::Status::Ok)
+            return engine.runtimeError().text();
+        return {};
+    }
+
+    fb::TestDatabase database;
+    fb::Transaction transaction{database.database()};
+    scriptdb::TScriptDatabase db{database.database()};
+    scriptdb::TScriptTransaction tran{transaction};
+    scriptdb::TSqlScripter scripter{transaction};
+    script::Engine engine;
+    QStringList executed;
+};
+
+} // namespace
+
+TEST_F(DatabaseClassesTest, TheScriptRunnerTakesSetTermAndCommits)
+{
+    const QString error = run(QStringLiteral(R"(
+begin
+  SQLScript.Script.Text :=
+    'create table T (A integer);' + #10 +
+    'set term ^ ;' + #10 +
+    'create procedure P returns (R integer) as begin R = 42; suspend; end^' + #10 +
+    'set term ; ^' + #10 +
+    'insert into T (A) select R from P;';
+  if not SQLScript.ValidateScript then raise Exception.Create('invalid');
+  if SQLScript.Parser.StatementCount <> 3 then raise Exception.Create('count');
+  SQLScript.ExecuteScript;
+  Tran.Commit;
+  if DB.QueryValue('select A from T') <> 42 then raise Exception.Create('value');
+end.)"));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(executed.size(), 3);
+    EXPECT_TRUE(executed[1].startsWith(QStringLiteral("create procedure P")));
+}
+
+TEST_F(DatabaseClassesTest, AFailingStatementRaisesInTheScript)
+{
+    scripter.SetOnError([](const fb::ScriptStatement &, const fb::Error &) {
+        return fb::ScriptRunner::ErrorAction::Raise;
+    });
+    const QString error = run(QStringLiteral(R"(
+begin
+  SQLScript.Script.Text := 'insert into NO_SUCH_TABLE values (1);';
+  SQLScript.ExecuteScript;
+end.)"));
+    EXPECT_TRUE(error.contains(QStringLiteral("NO_SUCH_TABLE"))) << error.toStdString();
+}
+
+TEST_F(DatabaseClassesTest, ABlobParameterLoadsFromAndSavesToAFile)
+{
+    database.run(QStringLiteral("create table B (ID integer, DATA blob sub_type 0)"));
+    QFile in(database.folder() + QStringLiteral("/in.bin"));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    const QByteArray bytes("PK\x03\x04 binary \x00\xff data", 20);
+    in.write(bytes);
+    in.close();
+    const QString error = run(QStringLiteral(R"(
+var Q: TpFIBQuery;
+begin
+  Q := TpFIBQuery.Create(nil);
+  try
+    Q.Transaction := Tran;
+    Q.SQL.Text := 'insert into B (ID, DATA) values (1, :DATA)';
+    Q.ParamByName('DATA').LoadFromFile(Folder + '/in.bin');
+    Q.ExecQuery;
+    Q.SQL.Text := 'select DATA from B where ID = 1';
+    Q.ExecQuery;
+    if Q.Eof then raise Exception.Create('no row');
+    Q.FN('DATA').SaveToFile(Folder + '/out.bin');
+    Q.Close;
+    Tran.Commit;
+  finally
+    Q.Free;
+  end;
+end.)"));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    QFile out(database.folder() + QStringLiteral("/out.bin"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), bytes);
+}
+
+TEST_F(DatabaseClassesTest, ConnectedOpensAndClosesTheConnection)
+{
+    database->disconnect();
+    const QString error = run(QStringLiteral(R"(
+begin
+  if DB.Connected then raise Exception.Create('connected');
+  DB.Connected := True;
+  if DB.QueryValue('select 1 from RDB$DATABASE') <> 1 then raise Exception.Create('value');
+end.)"));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(database->isConnected());
+}
