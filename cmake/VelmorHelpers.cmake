@@ -1,5 +1,7 @@
 # Shared build settings and helpers for every Velmor target.
 
+include(VelmorInstall)
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
     # Precompiled headers and ccache get along only with these sloppiness settings; the base
@@ -45,6 +47,7 @@ function(velmor_add_library name)
     target_compile_definitions(${name} PRIVATE ${upper}_LIBRARY)
     velmor_include_root(${name})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    velmor_install_library(${name})
     if(ARG_WIDGETS)
         velmor_pch(${name} WIDGETS)
     else()
@@ -102,5 +105,5 @@ function(velmor_add_plugin name)
 
     add_library(${name} MODULE ${name}factory.cpp plugin.json)
     target_link_libraries(${name} PRIVATE velm${name})
-    install(TARGETS ${name} LIBRARY DESTINATION lib/velmor/plugins)
+    velmor_install_plugin(${name})
 endfunction()

@@ -27,11 +27,11 @@ target_include_directories(velmorhost PUBLIC ${velmor_bus_dir} ${CMAKE_CURRENT_B
 target_link_libraries(velmorhost PUBLIC Qt6::DBus)
 
 # D-Bus activation: a client that calls org.velmor.Velmor5 starts velmor in automation mode.
-set(VELMOR_BUS_EXEC ${CMAKE_INSTALL_PREFIX}/bin/velmor)
+set(VELMOR_BUS_EXEC ${CMAKE_INSTALL_FULL_BINDIR}/velmor)
 configure_file(${velmor_bus_dir}/org.velmor.Velmor5.service.in
     ${CMAKE_CURRENT_BINARY_DIR}/install/org.velmor.Velmor5.service @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/install/org.velmor.Velmor5.service
-    DESTINATION share/dbus-1/services)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
 # The same for the program of this build, for the tests.
 set(VELMOR_BUS_EXEC ${CMAKE_BINARY_DIR}/bin/velmor)
 configure_file(${velmor_bus_dir}/org.velmor.Velmor5.service.in

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -26,6 +27,15 @@ void print(const QString &text)
 {
     std::fprintf(stderr, "%s", text.toLocal8Bit().constData());
     std::fflush(stderr);
+}
+
+// The installed data folder's sub-folder when this program runs from an installation, else the
+// sources of the build tree.
+QString dataFolder(const QString &appDir, const QString &installed, const QString &sources)
+{
+    const QString folder = QDir::cleanPath(
+            appDir + u"/"_s + QStringLiteral(VELMOR_INSTALLED_DATA_DIR) + u"/"_s + installed);
+    return QFileInfo(folder).isDir() ? folder : sources;
 }
 
 struct Arguments
@@ -50,20 +60,29 @@ Arguments parse(const QCoreApplication &application)
                                      "run yet."_s);
     const QCommandLineOption user(
             u"user"_s, u"Administrator's name (SYSDBA)."_s, u"name"_s, u"SYSDBA"_s);
+    // A password on the command line shows in every user's process list; VELMOR_PASSWORD
+    // carries it from another program.
+    const QString environmentPassword = qEnvironmentVariable("VELMOR_PASSWORD");
     const QCommandLineOption password(u"password"_s,
-                                      u"Administrator's password (masterkey); in personal mode "
-                                      "the program's login checks it."_s,
+                                      u"Administrator's password ($VELMOR_PASSWORD, else "
+                                      "masterkey); in personal mode the program's login "
+                                      "checks it."_s,
                                       u"password"_s,
-                                      u"masterkey"_s);
+                                      environmentPassword.isEmpty() ? u"masterkey"_s
+                                                                    : environmentPassword);
     const QCommandLineOption scripts(u"scripts"_s,
                                      u"Folder of the *.sql scripts."_s,
                                      u"dir"_s,
-                                     QStringLiteral(VELMOR_INSTALL_SQL_DIR));
+                                     dataFolder(appDir,
+                                                u"sql"_s,
+                                                QStringLiteral(VELMOR_INSTALL_SQL_DIR)));
     const QCommandLineOption options(u"options"_s,
                                      u"Folder of the options sources (rights.xml, "
                                      "DefaultSettings.xml)."_s,
                                      u"dir"_s,
-                                     QStringLiteral(VELMOR_INSTALL_OPTIONS_DIR));
+                                     dataFolder(appDir,
+                                                u"install"_s,
+                                                QStringLiteral(VELMOR_INSTALL_OPTIONS_DIR)));
     const QCommandLineOption students(
             u"demo-students"_s, u"Add N demo students."_s, u"N"_s, u"0"_s);
     const QCommandLineOption seed(u"seed"_s, u"Seed of the demo data (1)."_s, u"N"_s, u"1"_s);
