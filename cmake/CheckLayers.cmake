@@ -21,6 +21,7 @@ set(layers
     "datamodule|velmdm|3"
     "platform/com|velmcom|4"
     "common|velmplugin|5"
+    "outside/ordertemplates|velmordertemplates|5"
     "host|host|6"
     "plugins|plugins|6"
     "outside/reports|velmreports|6"

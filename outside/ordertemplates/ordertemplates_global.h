@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QtCore/qglobal.h>
+
+#if defined(VELMORDERTEMPLATES_LIBRARY)
+#define VELMORDERTEMPLATES_EXPORT Q_DECL_EXPORT
+#else
+#define VELMORDERTEMPLATES_EXPORT Q_DECL_IMPORT
+#endif
