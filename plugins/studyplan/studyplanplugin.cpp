@@ -1,0 +1,41 @@
+#include "studyplanplugin.h"
+
+#include "fmstudyplans.h"
+#include "studyplans.h"
+
+#include <velmdm/requireright.h>
+#include <velmtypelib/ilxparams.h>
+
+TStudyPlanPlugin::TStudyPlanPlugin()
+    : TVelmPlugin(QStringLiteral("StudyPlan"))
+{}
+
+TStudyPlanPlugin::~TStudyPlanPlugin() = default;
+
+QVariant TStudyPlanPlugin::DoExecute(ILxParams *params)
+{
+    const QString action = Action(*params);
+    if (action.compare(QLatin1String("View"), Qt::CaseInsensitive) == 0) {
+        RequireRight(QStringLiteral("actStudyPlanView"));
+        if (!m_window)
+            m_window = std::make_unique<TfmStudyPlans>(Application());
+        m_window->ShowWindow();
+        return true;
+    }
+    if (action.compare(QLatin1String("SelectedIDs"), Qt::CaseInsensitive) == 0) {
+        if (!m_window)
+            return false;
+        TStudyPlans::FillSelectedIDs(params->Value(QStringLiteral("TransactionHandle")).toInt(),
+                                     m_window->SelectedPlanIds());
+        return true;
+    }
+    return false;
+}
+
+bool TStudyPlanPlugin::DoBeforeApplClose()
+{
+    if (!m_window || !m_window->isVisible())
+        return true;
+    m_window->close();
+    return !m_window->isVisible();
+}
