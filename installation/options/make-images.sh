@@ -82,5 +82,14 @@ icon -fill '#2060C0' -stroke '#103060' -draw 'circle 7,7 7,0' \
 icon -fill '#2060C0' -stroke '#103060' -draw 'circle 7,7 7,0' \
      -fill white -stroke white -draw 'rectangle 7,6 8,12' -draw 'rectangle 7,3 8,4'         # 36 about
 
+# Blank places up to the curricula's status pictures.
+while [ $n -lt 50 ]; do
+    icon
+done
+icon "${sheet[@]}" -stroke "$ink" -draw 'line 5,4 10,4' -draw 'line 5,7 10,7' \
+     -fill '#C08000' -stroke '#604000' -draw 'circle 11,11 11,8'                           # 50 curriculum not confirmed
+icon "${sheet[@]}" -stroke "$ink" -draw 'line 5,4 10,4' -draw 'line 5,7 10,7' \
+     -fill none -stroke '#008000' -strokewidth 2 -draw 'polyline 6,11 8,14 14,7'             # 51 curriculum confirmed
+
 convert "$work"/*.png +append -type TrueColor BMP3:images.bmp
 echo "images.bmp: $n pictures"
