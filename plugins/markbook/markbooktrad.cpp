@@ -95,6 +95,8 @@ TMarkBookTrad::TMarkBookTrad(TMarkBook &card, QObject *parent)
     m_marks->setInsertSql(MarksInsert);
     m_marks->setUpdateSql(MarksUpdate);
     m_marks->setDeleteSql(MarksDelete);
+    // Moved and renumbered lines show at their new places.
+    m_marks->setSort({{QStringLiteral("NUMORDER"), true}});
     m_practice->setSelectSql(PracticeSelect);
     m_practice->setUpdateTable(QStringLiteral("STUDENTPRACTICEINFO"), LineKeys);
     m_practice->setRefreshAfterPost(false);
