@@ -352,16 +352,34 @@ void MoveRecord(fb::DataSet &dataSet, const QString &orderField, bool down)
     const fb::DataSet::Bookmark other = dataSet.bookmark(neighbour);
     const QVariant movedValue = dataSet.value(row, orderField);
     const QVariant otherValue = dataSet.value(neighbour, orderField);
-    postOrderValue(dataSet, moved, orderField, otherValue);
-    try {
-        postOrderValue(dataSet, other, orderField, movedValue);
-    } catch (...) {
-        // Two rows with the same order value would stay behind: the first change goes back.
+    // The order value is often part of a key that the database checks on every row, so the
+    // two values cannot be exchanged directly: the moved row waits on a number no row holds.
+    dataSet.fetchAll();
+    qint64 highest = 0;
+    for (int i = 0; i < dataSet.rowCount(); ++i)
+        highest = qMax(highest, dataSet.value(i, orderField).toLongLong());
+    const QVariant parked = highest + 1;
+    const auto restore = [&](fb::DataSet::Bookmark which, const QVariant &value) {
         try {
-            postOrderValue(dataSet, moved, orderField, movedValue);
+            postOrderValue(dataSet, which, orderField, value);
         } catch (const std::exception &restoreError) {
             Log(QString::fromLocal8Bit(restoreError.what()), elError);
         }
+    };
+    postOrderValue(dataSet, moved, orderField, parked);
+    try {
+        postOrderValue(dataSet, other, orderField, movedValue);
+    } catch (...) {
+        restore(moved, movedValue);
+        dataSet.gotoBookmark(moved);
+        throw;
+    }
+    try {
+        postOrderValue(dataSet, moved, orderField, otherValue);
+    } catch (...) {
+        // Two rows must not stay behind with one of them parked: both go back.
+        restore(other, otherValue);
+        restore(moved, movedValue);
         dataSet.gotoBookmark(moved);
         throw;
     }

@@ -58,11 +58,13 @@ VELMLIB_EXPORT QString GetSelectedList(QTableView *grid,
 VELMLIB_EXPORT int FindGridColumn(QTableView *grid, const QString &fieldName);
 
 // Moves the current record of a list kept in the order of orderField one place down (or up):
-// its order value is exchanged with the neighbour's and both rows are posted. The moved record
+// its order value is exchanged with the neighbour's and both rows are posted, the moved row
+// first parked on a number no row of the list holds (one above the highest), so that a key
+// over the order value is never held twice. The moved record
 // stays the current row; when the data set is sorted on the client the view is sorted again,
 // so the record shows at its new place. Nothing happens at the first row (up) or the last row
-// (down). A pending edit is posted first. When the second row cannot be posted the first one
-// gets its old value back before the error is raised, so the list keeps distinct values.
+// (down). A pending edit is posted first. When a row cannot be posted the rows get their old
+// values back before the error is raised, so the list keeps distinct values.
 VELMLIB_EXPORT void MoveRecord(fb::DataSet &dataSet, const QString &orderField, bool down);
 
 class TLxFields;

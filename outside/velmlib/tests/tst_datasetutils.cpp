@@ -106,6 +106,20 @@ TEST_F(MoveRecordTest, ASortedViewShowsTheRecordAtItsNewPlace)
     EXPECT_EQ(storedOrder(), (QList<int>{10, 20, 30, 40}));
 }
 
+TEST_F(MoveRecordTest, AKeyOverTheOrderValueIsNeverHeldTwice)
+{
+    // As a plan's lines are keyed by their number: an exchange in place would collide.
+    db.run("create unique index UQ_ITEMS_NUMORDER on ITEMS (NUMORDER)");
+    openItems();
+    items->setSort({{"NUMORDER", true}});
+    ASSERT_TRUE(items->setCurrentRow(1));
+    MoveRecord(*items, "NUMORDER", true);
+    EXPECT_EQ(storedOrder(), (QList<int>{10, 30, 20, 40}));
+    MoveRecord(*items, "NUMORDER", false);
+    EXPECT_EQ(storedOrder(), (QList<int>{10, 20, 30, 40}));
+    EXPECT_EQ(currentId(), 2);
+}
+
 TEST_F(MoveRecordTest, AFailedMoveLeavesTheOrderAsItWas)
 {
     // The neighbour cannot be written: the record already moved gets its value back.
