@@ -18,7 +18,10 @@ CallPlugin(const QString &friendlyName, const TPluginInputs &inputs, IVelmApplic
     if (!application || !application->Plugins())
         throw LxError(FormatText(LxTr("Модуль \"%s\" недоступен"), {friendlyName}));
     IVelmPluginItem *item = application->Plugins()->Item(friendlyName);
-    item->SetConnect(true);
+    // A plug-in the user is working with stays connected: its windows live with its object.
+    const bool wasConnected = item->Connect();
+    if (!wasConnected)
+        item->SetConnect(true);
     QVariant result;
     try {
         const std::unique_ptr<ILxParams> params = CoLxParams::Create();
@@ -27,7 +30,8 @@ CallPlugin(const QString &friendlyName, const TPluginInputs &inputs, IVelmApplic
         result = item->Execute(params.get());
     } catch (...) {
         try {
-            item->SetConnect(false);
+            if (!wasConnected)
+                item->SetConnect(false);
         } catch (const std::exception &error) {
             Log(QStringLiteral("%1: disconnect after a failure: %2")
                         .arg(friendlyName, ErrorMessage(error)),
@@ -35,6 +39,7 @@ CallPlugin(const QString &friendlyName, const TPluginInputs &inputs, IVelmApplic
         }
         throw;
     }
-    item->SetConnect(false);
+    if (!wasConnected)
+        item->SetConnect(false);
     return result;
 }
