@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QFont>
 
 const QStringList &TMarksModel::Fields()
 {
@@ -83,7 +84,23 @@ QVariant TMarksModel::data(const QModelIndex &index, int role) const
         return value;
     case Qt::EditRole:
         return value;
-    case Qt::ForegroundRole:
+    case Qt::FontRole:
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole: {
+        // The grid kind "MarkBook" of the colour settings: every cell, then its column.
+        QFont font;
+        QColor background;
+        QColor foreground;
+        GetColorSettings(QStringLiteral("MarkBook"), QStringLiteral("Default"), font, background,
+                         foreground);
+        GetColorSettings(QStringLiteral("MarkBook"), field, font, background, foreground);
+        if (role == Qt::FontRole)
+            return font;
+        if (role == Qt::BackgroundRole) {
+            if (!m_frame.CanEditValue(index.row(), field))
+                return QColor(245, 245, 245);
+            return background.isValid() ? QVariant(background) : QVariant();
+        }
         if (field == QLatin1String("MARKID")) {
             const QVariant color = m_frame.MarkColor(value);
             if (!color.isNull())
@@ -91,11 +108,7 @@ QVariant TMarksModel::data(const QModelIndex &index, int role) const
         }
         if (m_frame.LineValue(index.row(), QStringLiteral("ISRETAKE")).toInt() == 1)
             return QColor(Qt::darkRed);
-        return {};
-    case Qt::BackgroundRole: {
-        if (!m_frame.CanEditValue(index.row(), field))
-            return QColor(245, 245, 245);
-        return {};
+        return foreground.isValid() ? QVariant(foreground) : QVariant();
     }
     default:
         return {};
