@@ -1,0 +1,114 @@
+/* Statistical returns: the movement of the student body over a period, one row per form of
+   study, financing, citizenship, faculty and speciality (the five together are unique, as the
+   statistics window writes an edited row back by them).
+
+   CS1..CS6   students studying or on leave (GUIDE_STATUS.ISSTUDYING) on D2 and admitted by
+              then, by course on D2;
+   CIN1..CIN6 admissions (movement 1), transfers in (2) and reinstatements (9) dated within
+              D1..D2, by course on the movement's date;
+   COUT1..COUT6 expulsions (10) and graduations (11) within D1..D2, the same way;
+   CSW1..CSW6 the women among CS.
+   With ISONLYNEW = 1 only admissions (1) and graduations (11) move students in and out.
+
+   A value on a date is the one the register shows in history mode: the HS_* row with the
+   latest BEGINDATE not after the date, otherwise the STUDENTS column. Citizenship is the
+   country's group; a student without a country counts as УКР. Counts are 0, never NULL. */
+
+SET TERM ^ ;
+
+CREATE PROCEDURE SP_EXP_MIN_COMMON (D1 DATE, D2 DATE, ISONLYNEW SMALLINT)
+RETURNS (
+    EDUFORMID    CHAR(2),
+    EDUBASISID   CHAR(1),
+    COUNTRYTYPE  VARCHAR(3),
+    DEPARTMENTID SMALLINT,
+    SPECIALITYID SMALLINT,
+    CS1 INTEGER, CS2 INTEGER, CS3 INTEGER, CS4 INTEGER, CS5 INTEGER, CS6 INTEGER,
+    CIN1 INTEGER, CIN2 INTEGER, CIN3 INTEGER, CIN4 INTEGER, CIN5 INTEGER, CIN6 INTEGER,
+    COUT1 INTEGER, COUT2 INTEGER, COUT3 INTEGER, COUT4 INTEGER, COUT5 INTEGER, COUT6 INTEGER,
+    CSW1 INTEGER, CSW2 INTEGER, CSW3 INTEGER, CSW4 INTEGER, CSW5 INTEGER, CSW6 INTEGER)
+AS
+BEGIN
+    FOR
+        SELECT V.EDUFORMID, V.EDUBASISID, V.COUNTRYTYPE, V.DEPARTMENTID, V.SPECIALITYID,
+            SUM(IIF(V.KIND = 0 AND V.COURSE = 1, 1, 0)), SUM(IIF(V.KIND = 0 AND V.COURSE = 2, 1, 0)),
+            SUM(IIF(V.KIND = 0 AND V.COURSE = 3, 1, 0)), SUM(IIF(V.KIND = 0 AND V.COURSE = 4, 1, 0)),
+            SUM(IIF(V.KIND = 0 AND V.COURSE = 5, 1, 0)), SUM(IIF(V.KIND = 0 AND V.COURSE = 6, 1, 0)),
+            SUM(IIF(V.KIND = 1 AND V.COURSE = 1, 1, 0)), SUM(IIF(V.KIND = 1 AND V.COURSE = 2, 1, 0)),
+            SUM(IIF(V.KIND = 1 AND V.COURSE = 3, 1, 0)), SUM(IIF(V.KIND = 1 AND V.COURSE = 4, 1, 0)),
+            SUM(IIF(V.KIND = 1 AND V.COURSE = 5, 1, 0)), SUM(IIF(V.KIND = 1 AND V.COURSE = 6, 1, 0)),
+            SUM(IIF(V.KIND = 2 AND V.COURSE = 1, 1, 0)), SUM(IIF(V.KIND = 2 AND V.COURSE = 2, 1, 0)),
+            SUM(IIF(V.KIND = 2 AND V.COURSE = 3, 1, 0)), SUM(IIF(V.KIND = 2 AND V.COURSE = 4, 1, 0)),
+            SUM(IIF(V.KIND = 2 AND V.COURSE = 5, 1, 0)), SUM(IIF(V.KIND = 2 AND V.COURSE = 6, 1, 0)),
+            SUM(IIF(V.KIND = 0 AND V.WOMAN = 1 AND V.COURSE = 1, 1, 0)),
+            SUM(IIF(V.KIND = 0 AND V.WOMAN = 1 AND V.COURSE = 2, 1, 0)),
+            SUM(IIF(V.KIND = 0 AND V.WOMAN = 1 AND V.COURSE = 3, 1, 0)),
+            SUM(IIF(V.KIND = 0 AND V.WOMAN = 1 AND V.COURSE = 4, 1, 0)),
+            SUM(IIF(V.KIND = 0 AND V.WOMAN = 1 AND V.COURSE = 5, 1, 0)),
+            SUM(IIF(V.KIND = 0 AND V.WOMAN = 1 AND V.COURSE = 6, 1, 0))
+        FROM (
+            /* The values of each counted student on the date that counts (KIND 0: on the
+               register on D2; 1: moved in; 2: moved out). */
+            SELECT P.KIND, IIF(S.SEX = 'Ж', 1, 0) AS WOMAN,
+                COALESCE(GC.COUNTRYTYPE, 'УКР') AS COUNTRYTYPE,
+                COALESCE((SELECT FIRST 1 H.STATUSID FROM HS_STATUS H
+                          WHERE H.STUDENTID = P.STUDENTID AND H.BEGINDATE <= P.ATDATE
+                          ORDER BY H.BEGINDATE DESC), S.STATUSID) AS STATUSID,
+                COALESCE((SELECT FIRST 1 H.COURSE FROM HS_COURSE H
+                          WHERE H.STUDENTID = P.STUDENTID AND H.BEGINDATE <= P.ATDATE
+                          ORDER BY H.BEGINDATE DESC), S.COURSE) AS COURSE,
+                COALESCE((SELECT FIRST 1 H.EDUFORMID FROM HS_EDUFORM H
+                          WHERE H.STUDENTID = P.STUDENTID AND H.BEGINDATE <= P.ATDATE
+                          ORDER BY H.BEGINDATE DESC), S.EDUFORMID) AS EDUFORMID,
+                COALESCE((SELECT FIRST 1 H.EDUBASISID FROM HS_EDUBASIS H
+                          WHERE H.STUDENTID = P.STUDENTID AND H.BEGINDATE <= P.ATDATE
+                          ORDER BY H.BEGINDATE DESC), S.EDUBASISID) AS EDUBASISID,
+                COALESCE((SELECT FIRST 1 H.DEPARTMENTID FROM HS_DEPARTMENT H
+                          WHERE H.STUDENTID = P.STUDENTID AND H.BEGINDATE <= P.ATDATE
+                          ORDER BY H.BEGINDATE DESC), S.DEPARTMENTID) AS DEPARTMENTID,
+                COALESCE((SELECT FIRST 1 H.SPECIALITYID FROM HS_SPECIALITY H
+                          WHERE H.STUDENTID = P.STUDENTID AND H.BEGINDATE <= P.ATDATE
+                          ORDER BY H.BEGINDATE DESC), S.SPECIALITYID) AS SPECIALITYID
+            FROM (
+                SELECT 0 AS KIND, S0.STUDENTID, :D2 AS ATDATE
+                FROM STUDENTS S0
+                WHERE S0.ADMISSIONDATE IS NULL OR S0.ADMISSIONDATE <= :D2
+                UNION ALL
+                SELECT IIF(M.MOVEMENTID IN (10, 11), 2, 1), M.STUDENTID, M.BEGINDATE
+                FROM HS_MOVEMENT M
+                WHERE M.BEGINDATE BETWEEN :D1 AND :D2
+                    AND (M.MOVEMENTID IN (1, 11)
+                         OR (COALESCE(:ISONLYNEW, 0) <> 1 AND M.MOVEMENTID IN (2, 9, 10)))
+            ) P
+            INNER JOIN STUDENTS S ON S.STUDENTID = P.STUDENTID
+            LEFT JOIN GUIDE_COUNTRY GC ON GC.COUNTRYID = S.COUNTRYID
+        ) V
+        LEFT JOIN GUIDE_STATUS GS ON GS.STATUSID = V.STATUSID
+        WHERE V.KIND <> 0 OR GS.ISSTUDYING = 1
+        GROUP BY V.EDUFORMID, V.EDUBASISID, V.COUNTRYTYPE, V.DEPARTMENTID, V.SPECIALITYID
+        INTO :EDUFORMID, :EDUBASISID, :COUNTRYTYPE, :DEPARTMENTID, :SPECIALITYID,
+            :CS1, :CS2, :CS3, :CS4, :CS5, :CS6,
+            :CIN1, :CIN2, :CIN3, :CIN4, :CIN5, :CIN6,
+            :COUT1, :COUT2, :COUT3, :COUT4, :COUT5, :COUT6,
+            :CSW1, :CSW2, :CSW3, :CSW4, :CSW5, :CSW6
+    DO
+        SUSPEND;
+END^
+
+SET TERM ; ^
+
+COMMIT;
+
+GRANT SELECT ON STUDENTS TO PROCEDURE SP_EXP_MIN_COMMON;
+GRANT SELECT ON HS_MOVEMENT TO PROCEDURE SP_EXP_MIN_COMMON;
+GRANT SELECT ON HS_STATUS TO PROCEDURE SP_EXP_MIN_COMMON;
+GRANT SELECT ON HS_COURSE TO PROCEDURE SP_EXP_MIN_COMMON;
+GRANT SELECT ON HS_EDUFORM TO PROCEDURE SP_EXP_MIN_COMMON;
+GRANT SELECT ON HS_EDUBASIS TO PROCEDURE SP_EXP_MIN_COMMON;
+GRANT SELECT ON HS_DEPARTMENT TO PROCEDURE SP_EXP_MIN_COMMON;
+GRANT SELECT ON HS_SPECIALITY TO PROCEDURE SP_EXP_MIN_COMMON;
+GRANT SELECT ON GUIDE_COUNTRY TO PROCEDURE SP_EXP_MIN_COMMON;
+GRANT SELECT ON GUIDE_STATUS TO PROCEDURE SP_EXP_MIN_COMMON;
+GRANT EXECUTE ON PROCEDURE SP_EXP_MIN_COMMON TO ROLE VELMOR_OPERATOR;
+
+COMMIT;

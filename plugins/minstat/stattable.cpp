@@ -1,0 +1,470 @@
+#include "stattable.h"
+
+#include <lxlib/lxerror.h>
+#include <lxlib/lxnls.h>
+#include <lxlib/windows1251xml.h>
+
+#include <QCollator>
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+#include <QStringEncoder>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+QString trimmedRight(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == u' ')
+        --end;
+    return text.left(end);
+}
+
+bool sameValue(const QVariant &a, const QVariant &b, TXMLFieldDef::Kind kind)
+{
+    if (!a.isValid() || !b.isValid())
+        return a.isValid() == b.isValid();
+    switch (kind) {
+    case TXMLFieldDef::Integer:
+        return a.toLongLong() == b.toLongLong();
+    case TXMLFieldDef::Float:
+        return a.toDouble() == b.toDouble();
+    case TXMLFieldDef::Boolean:
+        return a.toBool() == b.toBool();
+    case TXMLFieldDef::Date:
+        return a.toDate() == b.toDate();
+    case TXMLFieldDef::DateTime:
+        return a.toDateTime() == b.toDateTime();
+    default:
+        return trimmedRight(a.toString()) == trimmedRight(b.toString());
+    }
+}
+
+// Kinds of the type names other producers of the format write.
+TXMLFieldDef::Kind foreignKind(QStringView type)
+{
+    static const QHash<QString, TXMLFieldDef::Kind> kinds = {
+            {QStringLiteral("i1"), TXMLFieldDef::Integer},
+            {QStringLiteral("i2"), TXMLFieldDef::Integer},
+            {QStringLiteral("i8"), TXMLFieldDef::Integer},
+            {QStringLiteral("ui1"), TXMLFieldDef::Integer},
+            {QStringLiteral("ui2"), TXMLFieldDef::Integer},
+            {QStringLiteral("ui4"), TXMLFieldDef::Integer},
+            {QStringLiteral("r4"), TXMLFieldDef::Float},
+            {QStringLiteral("fixed"), TXMLFieldDef::Float},
+            {QStringLiteral("fixedfmt"), TXMLFieldDef::Float},
+            {QStringLiteral("datetime"), TXMLFieldDef::DateTime},
+            {QStringLiteral("string.uni"), TXMLFieldDef::String},
+    };
+    return kinds.value(type.toString().toLower(), TXMLFieldDef::String);
+}
+
+// The type names of the FIELD elements, read before the rows.
+QHash<QString, QString> fieldTypes(const QString &fileName)
+{
+    QHash<QString, QString> types;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return types;
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()
+            && reader.name().compare(QLatin1String("FIELD"), Qt::CaseInsensitive) == 0) {
+            const QXmlStreamAttributes a = reader.attributes();
+            types.insert(a.value(QLatin1String("attrname")).toString().toUpper(),
+                         a.value(QLatin1String("fieldtype")).toString());
+        } else if (reader.isEndElement()
+                   && reader.name().compare(QLatin1String("FIELDS"), Qt::CaseInsensitive) == 0) {
+            break;
+        }
+    }
+    return types;
+}
+
+QString kindText(const TStatColumn &column)
+{
+    switch (column.kind) {
+    case TXMLFieldDef::String:
+        return QStringLiteral("\"string\" WIDTH=\"%1\"").arg(column.size);
+    case TXMLFieldDef::Integer:
+        return QStringLiteral("\"i4\"");
+    case TXMLFieldDef::Boolean:
+        return QStringLiteral("\"boolean\"");
+    case TXMLFieldDef::Float:
+        return QStringLiteral("\"r8\"");
+    case TXMLFieldDef::Date:
+        return QStringLiteral("\"date\"");
+    case TXMLFieldDef::Time:
+        return QStringLiteral("\"time\"");
+    case TXMLFieldDef::DateTime:
+        return QStringLiteral("\"datetime\"");
+    case TXMLFieldDef::Blob:
+        return QStringLiteral("\"bin.hex\" SUBTYPE=\"Binary\" WIDTH=\"8\"");
+    case TXMLFieldDef::Unknown:
+        break;
+    }
+    throw LxError(LxTr("Столбец \"%1\" нельзя записать в пакет: неизвестный тип").arg(column.name));
+}
+
+QString valueText(const QVariant &value, const TStatColumn &column)
+{
+    switch (column.kind) {
+    case TXMLFieldDef::Integer:
+        return QString::number(value.toLongLong());
+    case TXMLFieldDef::Boolean:
+        return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case TXMLFieldDef::Float:
+        return QString::number(value.toDouble(), 'g', 15).replace(u'.', u',');
+    case TXMLFieldDef::Date:
+        return value.toDate().toString(QStringLiteral("yyyyMMdd"));
+    case TXMLFieldDef::Time:
+        return value.toTime().toString(QStringLiteral("HHmmss"));
+    case TXMLFieldDef::DateTime: {
+        const QDateTime dt = value.toDateTime();
+        QString text = dt.date().toString(QStringLiteral("yyyyMMdd"));
+        if (dt.time() != QTime(0, 0))
+            text += dt.time().toString(QStringLiteral("'T'HH:mm:sszzz"));
+        return text;
+    }
+    case TXMLFieldDef::Blob:
+        return QString::fromLatin1(value.toByteArray().toBase64());
+    default:
+        return Windows1251Xml::escape(value.toString(), true);
+    }
+}
+
+} // namespace
+
+void TStatTable::SetColumns(const QList<TStatColumn> &columns)
+{
+    m_columns = columns;
+    m_rows.clear();
+}
+
+int TStatTable::ColumnIndex(const QString &name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int TStatTable::CheckedColumnIndex(const QString &name) const
+{
+    const int index = ColumnIndex(name);
+    if (index < 0)
+        throw LxError(LxTr("Поле \"%1\" не найдено").arg(name));
+    return index;
+}
+
+QVariant TStatTable::Value(int row, const QString &column) const
+{
+    return Value(row, CheckedColumnIndex(column));
+}
+
+QVariant TStatTable::Convert(const QVariant &value, const TStatColumn &column, bool *ok)
+{
+    *ok = true;
+    if (!value.isValid() || value.isNull())
+        return {};
+    const bool isText = value.typeId() == QMetaType::QString;
+    const QString text = isText ? value.toString().trimmed() : QString();
+    if (isText && text.isEmpty() && column.kind != TXMLFieldDef::String)
+        return {};
+    switch (column.kind) {
+    case TXMLFieldDef::Integer: {
+        const qint64 n = isText ? text.toLongLong(ok) : value.toLongLong(ok);
+        return *ok ? QVariant(n) : QVariant();
+    }
+    case TXMLFieldDef::Float: {
+        const double d
+                = isText ? QString(text).replace(u',', u'.').toDouble(ok) : value.toDouble(ok);
+        return *ok ? QVariant(d) : QVariant();
+    }
+    case TXMLFieldDef::Boolean:
+        if (!isText)
+            return value.toBool();
+        if (text == QLatin1String("TRUE") || text == QLatin1String("1"))
+            return true;
+        if (text == QLatin1String("FALSE") || text == QLatin1String("0"))
+            return false;
+        *ok = false;
+        return {};
+    case TXMLFieldDef::Date: {
+        QDate date = isText ? QDate() : value.toDate();
+        for (const char *format : {"yyyyMMdd", "dd.MM.yyyy", "yyyy-MM-dd"}) {
+            if (isText && !date.isValid())
+                date = QDate::fromString(
+                        text.left(text.indexOf(u'T') < 0 ? text.size() : text.indexOf(u'T')),
+                        QLatin1String(format));
+        }
+        *ok = date.isValid();
+        return *ok ? QVariant(date) : QVariant();
+    }
+    case TXMLFieldDef::DateTime: {
+        if (!isText) {
+            const QDateTime dt = value.typeId() == QMetaType::QDate ? value.toDate().startOfDay()
+                                                                    : value.toDateTime();
+            *ok = dt.isValid();
+            return *ok ? QVariant(dt) : QVariant();
+        }
+        TXMLFieldDef def;
+        def.kind = TXMLFieldDef::DateTime;
+        QVariant v = def.Value(text);
+        if (!v.isValid())
+            v = QDateTime::fromString(text, Qt::ISODate);
+        *ok = v.isValid() && v.toDateTime().isValid();
+        return *ok ? v : QVariant();
+    }
+    case TXMLFieldDef::Time: {
+        const QTime t = isText ? QTime::fromString(text, QStringLiteral("HHmmss")) : value.toTime();
+        *ok = t.isValid();
+        return *ok ? QVariant(t) : QVariant();
+    }
+    case TXMLFieldDef::Blob:
+        return value.toByteArray();
+    default:
+        return value.toString();
+    }
+}
+
+void TStatTable::SetValue(int row, int column, const QVariant &value)
+{
+    bool ok = false;
+    const QVariant converted = Convert(value, m_columns.at(column), &ok);
+    if (!ok)
+        throw LxError(LxTr("Значение \"%1\" не подходит для поля \"%2\"")
+                              .arg(value.toString(), m_columns.at(column).name));
+    m_rows[row][column] = converted;
+}
+
+int TStatTable::AppendRow()
+{
+    m_rows.append(QVariantList(m_columns.size()));
+    return int(m_rows.size()) - 1;
+}
+
+void TStatTable::AppendRowsFrom(const TStatTable &other, const QList<int> &rows)
+{
+    if (m_columns.isEmpty())
+        m_columns = other.m_columns;
+    QList<int> sourceOf(m_columns.size(), -1);
+    for (int c = 0; c < m_columns.size(); ++c)
+        sourceOf[c] = other.ColumnIndex(m_columns.at(c).name);
+
+    QList<int> selected = rows;
+    if (rows.isEmpty()) {
+        selected.resize(other.RowCount());
+        std::iota(selected.begin(), selected.end(), 0);
+    }
+    QList<QVariantList> appended;
+    appended.reserve(selected.size());
+    for (const int r : selected) {
+        QVariantList values(m_columns.size());
+        for (int c = 0; c < m_columns.size(); ++c) {
+            if (sourceOf[c] < 0)
+                continue;
+            const QVariant &source = other.Value(r, sourceOf[c]);
+            bool ok = false;
+            values[c] = Convert(source, m_columns.at(c), &ok);
+            if (!ok)
+                throw LxError(LxTr("Значение \"%1\" не подходит для поля \"%2\"")
+                                      .arg(source.toString(), m_columns.at(c).name));
+        }
+        appended.append(values);
+    }
+    m_rows.append(appended);
+}
+
+int TStatTable::DeleteRows(const QString &column, const QVariant &value)
+{
+    const int c = CheckedColumnIndex(column);
+    const auto kind = m_columns.at(c).kind;
+    const qsizetype before = m_rows.size();
+    m_rows.removeIf([&](const QVariantList &row) { return sameValue(row.at(c), value, kind); });
+    return int(before - m_rows.size());
+}
+
+QList<int> TStatTable::FilterRows(const QList<TStatCondition> &conditions) const
+{
+    QList<std::pair<int, QVariant>> tests;
+    for (const TStatCondition &condition : conditions) {
+        const int c = CheckedColumnIndex(condition.column);
+        bool ok = false;
+        const QVariant value = Convert(condition.value, m_columns.at(c), &ok);
+        if (!ok)
+            return {}; // a value of another kind matches no row
+        tests.append({c, value});
+    }
+    QList<int> result;
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const QVariantList &row = m_rows.at(r);
+        if (std::all_of(tests.cbegin(), tests.cend(), [&](const auto &test) {
+                return sameValue(row.at(test.first), test.second, m_columns.at(test.first).kind);
+            }))
+            result.append(r);
+    }
+    return result;
+}
+
+TStatTable
+TStatTable::GroupSum(const QList<int> &rows, const QStringList &keys, const QStringList &sums) const
+{
+    QList<int> keyColumns;
+    for (const QString &key : keys)
+        keyColumns.append(CheckedColumnIndex(key));
+    QList<int> sumColumns;
+    for (const QString &sum : sums)
+        sumColumns.append(CheckedColumnIndex(sum));
+
+    TStatTable result;
+    result.m_columns = m_columns;
+    QHash<QString, int> groupOf;
+    for (const int r : rows) {
+        const QVariantList &row = m_rows.at(r);
+        QString key;
+        for (const int c : keyColumns)
+            key += (row.at(c).isValid() ? QStringLiteral("+") + trimmedRight(row.at(c).toString())
+                                        : QStringLiteral("-"))
+                   + QChar(0);
+        const auto it = groupOf.constFind(key);
+        if (it == groupOf.constEnd()) {
+            groupOf.insert(key, int(result.m_rows.size()));
+            QVariantList copy = row;
+            for (const int c : sumColumns) {
+                const bool isFloat = m_columns.at(c).kind == TXMLFieldDef::Float;
+                copy[c] = isFloat ? QVariant(row.at(c).toDouble())
+                                  : QVariant(row.at(c).toLongLong());
+            }
+            result.m_rows.append(copy);
+            result.m_groupSources.append(QList<int>{r});
+            continue;
+        }
+        QVariantList &target = result.m_rows[*it];
+        for (const int c : sumColumns) {
+            if (m_columns.at(c).kind == TXMLFieldDef::Float)
+                target[c] = target.at(c).toDouble() + row.at(c).toDouble();
+            else
+                target[c] = target.at(c).toLongLong() + row.at(c).toLongLong();
+        }
+        result.m_groupSources[*it].append(r);
+    }
+    return result;
+}
+
+void TStatTable::SortBy(const QString &column)
+{
+    const int c = CheckedColumnIndex(column);
+    QCollator collator;
+    collator.setNumericMode(true);
+    QList<int> order(m_rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return collator.compare(m_rows.at(a).at(c).toString(), m_rows.at(b).at(c).toString()) < 0;
+    });
+    QList<QVariantList> rows;
+    QList<QList<int>> sources;
+    for (const int r : order) {
+        rows.append(m_rows.at(r));
+        if (r < m_groupSources.size())
+            sources.append(m_groupSources.at(r));
+    }
+    m_rows = rows;
+    if (sources.size() == m_rows.size())
+        m_groupSources = sources;
+}
+
+TStatTable TStatTable::Load(const QString &fileName, const QString &displayName)
+{
+    const QString shownName = displayName.isEmpty() ? fileName : displayName;
+    const QHash<QString, QString> types = fieldTypes(fileName);
+    TXMLDataSource source(fileName);
+    TStatTable table;
+    int rowNumber = 0;
+    const bool parsed = source.Parse(
+            [&] {
+                for (int i = 0; i < source.FieldCount(); ++i) {
+                    const TXMLFieldDef &field = source.Field(i);
+                    TStatColumn column{field.name, field.kind, field.size};
+                    if (field.kind == TXMLFieldDef::Unknown)
+                        column.kind = foreignKind(types.value(field.name.toUpper()));
+                    if (column.kind != TXMLFieldDef::String)
+                        column.size = 0;
+                    else if (column.size <= 0)
+                        column.size = 255;
+                    table.m_columns.append(column);
+                }
+            },
+            [&](const QXmlStreamAttributes &attributes) {
+                ++rowNumber;
+                QVariantList values(table.m_columns.size());
+                for (const QXmlStreamAttribute &attribute : attributes) {
+                    const int c = table.ColumnIndex(attribute.name().toString());
+                    if (c < 0)
+                        continue;
+                    const TStatColumn &column = table.m_columns.at(c);
+                    const QString text = attribute.value().toString();
+                    bool ok = true;
+                    QVariant value;
+                    if (column.kind == TXMLFieldDef::Blob) {
+                        value = QByteArray::fromBase64(text.toLatin1());
+                    } else if (column.kind == TXMLFieldDef::String) {
+                        value = text;
+                    } else {
+                        value = Convert(text, column, &ok);
+                    }
+                    if (!ok)
+                        throw LxError(LxTr("Файл \"%1\", строка %2: значение \"%3\" не подходит "
+                                           "для поля \"%4\"")
+                                              .arg(shownName)
+                                              .arg(rowNumber)
+                                              .arg(text, column.name));
+                    values[c] = value;
+                }
+                table.m_rows.append(values);
+            });
+    if (!parsed)
+        throw LxError(QString(source.ErrorString()).replace(fileName, shownName));
+    return table;
+}
+
+QByteArray TStatTable::ToPacket() const
+{
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\" "
+                                  "standalone=\"yes\"?><DATAPACKET Version=\"2.0\">"
+                                  "<METADATA><FIELDS>");
+    for (const TStatColumn &column : m_columns)
+        text += QStringLiteral("<FIELD attrname=\"%1\" fieldtype=%2/>")
+                        .arg(Windows1251Xml::escape(column.name, true), kindText(column));
+    text += QStringLiteral("</FIELDS></METADATA><ROWDATA>");
+    for (const QVariantList &row : m_rows) {
+        text += QStringLiteral("<ROW");
+        for (int c = 0; c < m_columns.size(); ++c) {
+            if (!row.at(c).isValid() || row.at(c).isNull())
+                continue;
+            text += u' ' + m_columns.at(c).name + QStringLiteral("=\"")
+                    + valueText(row.at(c), m_columns.at(c)) + u'"';
+        }
+        text += QStringLiteral("/>");
+    }
+    text += QStringLiteral("</ROWDATA></DATAPACKET>");
+    QStringEncoder encoder("windows-1251");
+    return encoder.encode(text);
+}
+
+void TStatTable::Save(const QString &fileName) const
+{
+    const QByteArray packet = ToPacket();
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(packet) != packet.size() || !file.commit())
+        throw LxError(
+                LxTr("Не удалось записать файл \"%1\": %2").arg(fileName, file.errorString()));
+}
