@@ -4,6 +4,7 @@
 #include "demophoto.h"
 #include "demoplaceplans.h"
 #include "demorandom.h"
+#include "demostudyplan.h"
 #include "russiannames.h"
 
 #include <velmfb/database.h>
@@ -635,5 +636,7 @@ void DemoGenerator::run()
         orders->finish();
     if (DemoPlacePlans::available(transaction))
         DemoPlacePlans::make(transaction);
+    if (DemoStudyPlan::available(transaction))
+        DemoStudyPlan::make(transaction, m_settings.year);
     transaction.commit();
 }
