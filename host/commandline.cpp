@@ -69,32 +69,13 @@ bool TCommandLine::givesCredentials() const
 
 void TCommandLine::TakeInheritedCredentials()
 {
-    if (!qEnvironmentVariableIsSet(CredentialsVariable))
-        return;
-    const QString text = qEnvironmentVariable(CredentialsVariable);
-    qunsetenv(CredentialsVariable);
     QString user;
     QString password;
-    if (!ParseCredentialsText(text, user, password))
+    if (!::TakeInheritedCredentials(user, password))
         return;
     m_inherited = true;
     m_inheritedUser = user;
     m_inheritedPassword = password;
-}
-
-QString CredentialsText(const QString &user, const QString &password)
-{
-    return user + QLatin1Char('\n') + password;
-}
-
-bool ParseCredentialsText(const QString &text, QString &user, QString &password)
-{
-    const qsizetype lineFeed = text.indexOf(QLatin1Char('\n'));
-    if (lineFeed <= 0)
-        return false;
-    user = text.left(lineFeed);
-    password = text.mid(lineFeed + 1);
-    return true;
 }
 
 bool TCommandLine::FindSwitch(const QString &name) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <lxlib/credentials.h>
+
 #include <QString>
 #include <QStringList>
 
@@ -79,16 +81,6 @@ private:
     QString m_inheritedUser;
     QString m_inheritedPassword;
 };
-
-// The environment variable through which a program of the system passes the user's credentials
-// to a program it starts (the host to the updater, the updater back to the host). The
-// environment of a process can be read by its owner only.
-inline constexpr char CredentialsVariable[] = "VELMOR_CREDENTIALS";
-// The variable's value: the user name, a line feed and the password (a user name has no line
-// feed; the password may).
-QString CredentialsText(const QString &user, const QString &password);
-// False when the text has no line feed or no user name.
-bool ParseCredentialsText(const QString &text, QString &user, QString &password);
 
 // The command line of this process (empty until SetCmdLine).
 const TCommandLine &CmdLine();

@@ -51,17 +51,6 @@ QString installedVersion()
 
 } // namespace
 
-int BuildNumber(const QString &version)
-{
-    static const QRegularExpression separators(QStringLiteral("[ .]"));
-    const QStringList words = version.split(separators, Qt::SkipEmptyParts);
-    if (words.size() < 4)
-        return -1;
-    bool ok = false;
-    const int build = words.at(3).toInt(&ok);
-    return ok ? build : -1;
-}
-
 TVersionCheck::TVersionCheck(fb::Database &database, fb::Transaction &transaction)
     : m_database(database)
     , m_transaction(transaction)

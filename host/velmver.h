@@ -1,5 +1,7 @@
 #pragma once
 
+#include <lxlib/userclient.h>
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -10,10 +12,6 @@ namespace fb {
 class Database;
 class Transaction;
 } // namespace fb
-
-// The build number of a version text: its fourth word, words being separated by blanks and
-// dots (empty words skipped); -1 when there is no fourth word or it is not a number.
-int BuildNumber(const QString &version);
 
 // Compares the installed build (registry "Version") with the newest row of CLIENT_UPDATES.
 //
