@@ -133,9 +133,11 @@ void TZipExtractor::Extract(QIODevice &archive,
         }
 
         const QString target = path + QLatin1Char('/') + leaf;
+        // Programs stay executable; no other bit of the archive is taken over.
+        const mode_t mode = (info.externalAttr >> 16) & S_IXUSR ? 0755 : 0644;
         const int fd = ::open(QFile::encodeName(target).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0644);
+                              mode);
         if (fd < 0)
             refuse(packageName,
                    name,

@@ -1,0 +1,120 @@
+#include "updaterfixture.h"
+
+#include "packagebuilder.h"
+
+#include <lxlib/userclient.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+// A build tree whose velmor answers --version (or fails it) and records --regserver calls.
+void MakeBuildTree(const QString &tree, bool starts)
+{
+    ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("/bin")));
+    ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("/options/reports")));
+    QFile velmor(tree + QStringLiteral("/bin/velmor"));
+    ASSERT_TRUE(velmor.open(QIODevice::WriteOnly));
+    velmor.write(QByteArray("#!/bin/sh\n"
+                            "case \"$1\" in\n"
+                            "--version) exit ")
+                 + (starts ? "0" : "3")
+                 + ";;\n"
+                   "--regserver) echo \"$2\" >> \"$(dirname \"$0\")/registered\";;\n"
+                   "esac\n");
+    velmor.close();
+    velmor.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const char *name : {"/bin/liblxlib.so",
+                             "/bin/libdossier.so",
+                             "/bin/fbbench",
+                             "/options/fields.xml",
+                             "/options/reports/a.xrp"}) {
+        QFile file(tree + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name);
+    }
+}
+
+QByteArray UpdateScript()
+{
+    QFile file(QStringLiteral(VELMOR_SOURCE_DIR "/installation/updates/update.pass"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+QByteArray Package(const QString &tree, bool starts)
+{
+    MakeBuildTree(tree, starts);
+    QMap<QString, QByteArray> files = TPackageBuilder::ClientFiles(tree, UpdateScript(), QString());
+    // A stand-in library is no plug-in; name it as one.
+    files.insert(QStringLiteral("plugins.txt"), "libdossier.so\n");
+    return TPackageBuilder::Zip(files);
+}
+
+} // namespace
+
+TEST_F(UpdaterTest, TheClientPackageHoldsTheProgramsLibrariesAndOptions)
+{
+    const QString tree = RecordFile() + QStringLiteral(".tree");
+    MakeBuildTree(tree, true);
+    const QMap<QString, QByteArray> files
+            = TPackageBuilder::ClientFiles(tree, "begin end.", QString());
+    EXPECT_EQ(files.keys(),
+              QStringList({"client/libdossier.so",
+                           "client/liblxlib.so",
+                           "client/velmor",
+                           "options/fields.xml",
+                           "options/reports/a.xrp",
+                           "plugins.txt",
+                           "update.pass"}));
+    EXPECT_FALSE(TPackageBuilder::ValidVersion(QStringLiteral("5.0.1")));
+    EXPECT_TRUE(TPackageBuilder::ValidVersion(QStringLiteral("5.0.1.12")));
+}
+
+TEST_F(UpdaterTest, UpdatePassInstallsACopyForTheUserAndKeepsThePreviousOne)
+{
+    const QString clients = UserClientDir();
+    // Copies of earlier runs: the one in force stays, an older one goes.
+    ASSERT_TRUE(QDir().mkpath(clients + QStringLiteral("5.0.1.1/bin")));
+    ASSERT_TRUE(QDir().mkpath(clients + QStringLiteral("5.0.0.9/bin")));
+    SetReg(QStringLiteral("BinPath"), clients + QStringLiteral("5.0.1.1/bin"));
+
+    AddPackages({{2,
+                  QStringLiteral("5.0.1.2"),
+                  {},
+                  false,
+                  Package(RecordFile() + QStringLiteral(".a"), true)}});
+    EXPECT_EQ(RunUpdater(), 0);
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(QLatin1Char('\n')).toStdString();
+    const QString copy = clients + QStringLiteral("5.0.1.2/");
+    EXPECT_EQ(Reg(QStringLiteral("BinPath")), copy + QStringLiteral("bin"));
+    EXPECT_EQ(Reg(QStringLiteral("OptionsPath")), copy + QStringLiteral("options"));
+    EXPECT_EQ(Reg(QStringLiteral("Version")), QStringLiteral("5.0.1.2"));
+    EXPECT_TRUE(QFileInfo(copy + QStringLiteral("bin/velmor")).isExecutable());
+    EXPECT_TRUE(QFileInfo::exists(copy + QStringLiteral("options/reports/a.xrp")));
+    QFile registered(copy + QStringLiteral("bin/registered"));
+    ASSERT_TRUE(registered.open(QIODevice::ReadOnly));
+    EXPECT_EQ(registered.readAll().trimmed(),
+              (copy + QStringLiteral("bin/libdossier.so")).toUtf8());
+    EXPECT_EQ(QDir(clients).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("5.0.1.1"), QStringLiteral("5.0.1.2")}));
+    ASSERT_EQ(ui.started.size(), 1);
+}
+
+TEST_F(UpdaterTest, ACopyThatDoesNotStartLeavesThePreviousBuildInForce)
+{
+    SetReg(QStringLiteral("BinPath"), UpdaterDir());
+    AddPackages({{2,
+                  QStringLiteral("5.0.1.2"),
+                  {},
+                  false,
+                  Package(RecordFile() + QStringLiteral(".b"), false)}});
+    EXPECT_EQ(RunUpdater(), 1);
+    ASSERT_EQ(ui.errors.size(), 1);
+    EXPECT_TRUE(ui.errors[0].contains(QStringLiteral("5.0.1.2"))) << ui.errors[0].toStdString();
+    EXPECT_TRUE(ui.errors[0].contains(QStringLiteral("--version"))) << ui.errors[0].toStdString();
+    EXPECT_EQ(Reg(QStringLiteral("BinPath")), UpdaterDir());
+    EXPECT_EQ(Reg(QStringLiteral("Version")), QStringLiteral("5.0.1.1"));
+    EXPECT_TRUE(ui.started.isEmpty());
+}
