@@ -2,6 +2,8 @@
 //   velmtemplate [-U user] [-P password] DATABASE TEMPLATE [NAME=VALUE ...] -o OUT.rtf
 // prints the section's parameters as NAME=VALUE lines; errors go to stderr with exit code 1.
 
+#include "templatetoolutils.h"
+
 #include <velmordertemplates/corozivoza.h>
 #include <velmordertemplates/rzscript.h>
 
@@ -69,10 +71,17 @@ int main(int argc, char **argv)
         engine.SetVariable(QStringLiteral("OrderParams"),
                            QVariant::fromValue<QObject *>(&orderParams));
         engine.SetVariable(QStringLiteral("CurDate"), QDate::currentDate());
+        TTemplateToolUtils utils;
+        engine.SetVariable(QStringLiteral("Utils"), QVariant::fromValue<QObject *>(&utils));
         engine.LoadFromFile(positional[1]);
         for (const QString &a : std::as_const(assignments)) {
             const qsizetype at = a.indexOf(QLatin1Char('='));
-            engine.Params().SetValue(a.left(at), a.mid(at + 1));
+            const QString name = a.left(at);
+            // A name the template does not ask is an order-level parameter, as the window
+            // hands them over.
+            if (!engine.HasParam(name))
+                orderParams.params().SetValue(name, a.mid(at + 1));
+            engine.Params().SetValue(name, a.mid(at + 1));
         }
         engine.OutputFileName = out;
         engine.Run(false);

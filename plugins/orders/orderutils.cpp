@@ -1,0 +1,117 @@
+#include "orderutils.h"
+
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
+#include <velmfb/charset.h>
+#include <velmtypelib/ilxparams.h>
+#include <velmtypelib/ivelmapplication.h>
+
+#include <padeg/padeg.h>
+
+#include <QLibrary>
+#include <QRegularExpression>
+
+namespace {
+
+using GetFIOFromStrFn = int (*)(char *, const char *, int, int);
+
+int wordCount(const QString &text)
+{
+    static const QRegularExpression separators(QStringLiteral("[ .]+"));
+    return int(text.split(separators, Qt::SkipEmptyParts).size());
+}
+
+} // namespace
+
+TOrderUtils::TOrderUtils(IVelmApplication *application, TOrderUtilsWindow *window, QObject *parent)
+    : QObject(parent)
+    , m_application(application)
+    , m_window(window)
+{}
+
+QString &TOrderUtils::LibraryName()
+{
+    static QString name = QStringLiteral("padeg");
+    return name;
+}
+
+void TOrderUtils::MsgOut(const QString &str, int fontSize, int color)
+{
+    if (m_window)
+        m_window->AppendLog(str, fontSize, color);
+}
+
+void TOrderUtils::ExecSQL(const QString &sql)
+{
+    if (!m_window)
+        throw LxError(LxTr("Utils.ExecSQL выполняется только при утверждении приказа: \"%1\"")
+                              .arg(sql.left(200)));
+    m_window->ExecStatement(sql);
+}
+
+void TOrderUtils::reportError(const QString &message)
+{
+    Log(message, elAppException);
+    MsgOut(message, 10, 255);
+}
+
+QString TOrderUtils::GetFIOPadeg(const QString &fio, int sex, int padeg)
+{
+    try {
+        if (m_application) {
+            ILxParams *options = m_application->UserOptions();
+            if (options && options->Exists(QStringLiteral("DeclentionFIO"))
+                && !options->Value(QStringLiteral("DeclentionFIO")).toBool())
+                return fio;
+        }
+        QLibrary library(LibraryName());
+        if (!library.load())
+            throw LxError(library.errorString());
+        struct Unload
+        {
+            QLibrary &library;
+            ~Unload() { library.unload(); }
+        } unload{library};
+        const auto getFio = reinterpret_cast<GetFIOFromStrFn>(library.resolve("GetFIOFromStr"));
+        if (!getFio)
+            throw LxError(library.errorString());
+
+        const QByteArray encoded = fb::Charset().encode(fio);
+        if (encoded.size() > 255)
+            throw LxError(LxTr("Ф. И. О. длиннее 255 знаков не склоняется: %1").arg(fio.left(60)));
+        QByteArray in(1, char(encoded.size()));
+        in += encoded;
+        char out[256] = {};
+        const int written = getFio(out, in.constData(), quint8(sex), padeg);
+        if (written == -1)
+            throw LxError(PadegError());
+        const QString result = fb::Charset().decode(out + 1, quint8(out[0]));
+        return wordCount(result) == wordCount(fio) ? result : fio;
+    } catch (const std::exception &error) {
+        reportError(ErrorMessage(error));
+        throw;
+    }
+}
+
+HRESULT TOrderUtils::Invoke(int dispid, InvokeKind kind, const QVariantList &args, QVariant *result)
+{
+    if (kind != InvokeKind::Method)
+        return DISP_E_MEMBERNOTFOUND;
+    switch (IOrderUtilsDispid(dispid)) {
+    case IOrderUtilsDispid::MsgOut:
+        MsgOut(args.value(0).toString(), args.value(1).toInt(), args.value(2).toInt());
+        return S_OK;
+    case IOrderUtilsDispid::ExecSQL:
+        ExecSQL(args.value(0).toString());
+        return S_OK;
+    case IOrderUtilsDispid::GetFIOPadeg: {
+        const QString declined = GetFIOPadeg(
+                args.value(0).toString(), args.value(1).toInt(), args.value(2).toInt());
+        if (result)
+            *result = declined;
+        return S_OK;
+    }
+    }
+    return DISP_E_MEMBERNOTFOUND;
+}
