@@ -359,11 +359,12 @@ void Installer::writeRegistry()
     registry.CreateKey(RegistryKey);
     registry.SetValue(RegistryKey, u"ServerName"_s, server);
     registry.SetValue(RegistryKey, u"DBName"_s, path);
-    registry.SetValue(
-            RegistryKey,
-            u"OptionsPath"_s,
-            QDir(m_options.optionsPath.isEmpty() ? m_options.optionsDir : m_options.optionsPath)
-                    .absolutePath());
+    const QString optionsPath
+            = QDir(m_options.optionsPath.isEmpty() ? m_options.optionsDir : m_options.optionsPath)
+                      .absolutePath();
+    registry.SetValue(RegistryKey, u"OptionsPath"_s, optionsPath);
+    // The order templates and confirmation scripts live in the options directory's "orders".
+    registry.SetValue(RegistryKey, u"OrdersPath"_s, QDir(optionsPath).filePath(u"orders"_s));
     if (!m_options.binPath.isEmpty())
         registry.SetValue(RegistryKey, u"BinPath"_s, QDir(m_options.binPath).absolutePath());
     if (!m_options.version.isEmpty())
