@@ -25,10 +25,9 @@ TfmPlanConfirm::TfmPlanConfirm(QWidget *parent)
     m_orderDate = new QDateEdit(this);
     m_orderDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     m_orderDate->setCalendarPopup(true);
-    // An untouched date is no date: it shows empty until one is chosen.
-    m_orderDate->setMinimumDate(QDate(1900, 1, 1));
-    m_orderDate->setSpecialValueText(QStringLiteral(" "));
-    m_orderDate->setDate(m_orderDate->minimumDate());
+    // Today is offered, so the calendar opens near the order's date; nothing is written until
+    // the number or the date is touched.
+    m_orderDate->setDate(QDate::currentDate());
     connect(m_orderDate, &QDateEdit::dateChanged, this, [this] { m_dateTyped = true; });
     form->addRow(LxTr("№ приказа"), m_orderNum);
     form->addRow(LxTr("Дата приказа"), m_orderDate);
@@ -52,9 +51,10 @@ void TfmPlanConfirm::Open(qint64 epTitleId)
 void TfmPlanConfirm::accept()
 {
     try {
-        m_confirm.SetOrderNum(m_orderNum->text());
-        const QDate date = m_orderDate->date();
-        m_confirm.SetOrderDate(date == m_orderDate->minimumDate() ? QDate() : date);
+        if (!m_orderNum->text().trimmed().isEmpty() || m_dateTyped) {
+            m_confirm.SetOrderNum(m_orderNum->text());
+            m_confirm.SetOrderDate(m_orderDate->date());
+        }
         m_confirm.Ok();
     } catch (const std::exception &error) {
         const QString message = ErrorMessage(error);

@@ -380,6 +380,7 @@ void TfmStudyPlans::buildUserInterface()
     m_planGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_planGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_planGrid->horizontalHeader()->setStretchLastSection(true);
+    m_planGrid->setWordWrap(false);
     const int chars = fontMetrics().averageCharWidth();
     m_planGrid->setColumnWidth(TPlansListModel::colStatus, 24);
     m_planGrid->setColumnWidth(TPlansListModel::colYear, 9 * chars);
