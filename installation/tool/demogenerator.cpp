@@ -1,5 +1,6 @@
 #include "demogenerator.h"
 
+#include "demomarkbook.h"
 #include "demoorders.h"
 #include "demophoto.h"
 #include "demoplaceplans.h"
@@ -638,5 +639,7 @@ void DemoGenerator::run()
         DemoPlacePlans::make(transaction);
     if (DemoStudyPlan::available(transaction))
         DemoStudyPlan::make(transaction, m_settings.year);
+    if (DemoMarkBook::available(transaction))
+        DemoMarkBook::make(transaction, m_settings.year, m_settings.seed);
     transaction.commit();
 }
