@@ -3,4 +3,4 @@
 # studyplanbench on it.
 # Usage: run.sh [build-dir] [students]
 here=$(cd "$(dirname "$0")" && pwd)
-exec "$here/../common/run-bench.sh" studyplanbench "${1:-$here/../../build}" "${2:-1000}" 5
+exec "$here/../common/run-bench.sh" studyplanbench "${1:-$here/../../build}" "${2:-1000}" 9

@@ -1,8 +1,8 @@
 // Measures pasting a year's curricula: 200 curricula with 2,500 lines copied to another year
 // by the window's paste (SP_EPTITLES_PASTE, its commit and the list read again for the target
 // year), against the same copies made by two INSERT ... SELECT statements in one transaction,
-// committed. The copies are removed, untimed, before each run; every figure is the best of the
-// runs.
+// committed. The copies are removed, untimed, before each run; the two sides take turns and
+// every figure is the best of the runs.
 //
 //     studyplanbench <database> [runs]
 
@@ -14,6 +14,7 @@
 #include <velmfb/query.h>
 #include <velmfb/transaction.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -95,53 +96,65 @@ int main(int argc, char *argv[])
 
         TStudyPlans plans(&host.Application());
         plans.OpenPlans({TargetYear, {}, {}, {}});
-        const double paste = Best(
-                runs,
-                [&] {
-                    removeCopies(db);
-                    plans.CopyPlans(sources);
-                },
-                [&] { plans.PastePlans(); });
+        const auto pasteOnce = [&] {
+            return Best(
+                    1,
+                    [&] {
+                        removeCopies(db);
+                        plans.CopyPlans(sources);
+                    },
+                    [&] { plans.PastePlans(); });
+        };
+        const auto directOnce = [&] {
+            return Best(
+                    1,
+                    [&] { removeCopies(db); },
+                    [&] {
+                        fb::Transaction tran(db);
+                        // A block of keys for the headers, in the order of the sources.
+                        const qint64 last
+                                = fb::Query::scalar(tran,
+                                                    QStringLiteral("select GEN_ID(GEN_UID, "
+                                                                   "%1) from RDB$DATABASE")
+                                                            .arg(Plans))
+                                          .toLongLong();
+                        const qint64 offset = last - Plans + 1 - sources.front();
+                        fb::Query::run(
+                                tran,
+                                QStringLiteral("insert into EPTITLE (EPTITLEID, EDUYEAR, "
+                                               "SEMESTER, MARKSYSTEM, SPECIALITYID, STREAM, "
+                                               "ABOUT) select EPTITLEID + %1, %2, SEMESTER, "
+                                               "MARKSYSTEM, SPECIALITYID, STREAM, ABOUT from "
+                                               "EPTITLE where EPTITLEID in (%3)")
+                                        .arg(offset)
+                                        .arg(TargetYear)
+                                        .arg(list));
+                        fb::Query::run(
+                                tran,
+                                QStringLiteral("insert into EPDISCIPLINE (EPDISCIPLINEID, "
+                                               "EPTITLEID, SORTORDER, DISCIPLINEID, "
+                                               "DISCIPLINETYPE, FORMREPORT, HOURSTHEORETICAL, "
+                                               "HOURSPRACTICAL, HOURSLABORATORIAL, HOURSSELF, "
+                                               "HOURSSEMINAR, PPOST, PHOURS, PWEEKS, "
+                                               "TERMPAPER) select GEN_ID(GEN_UID, 1), "
+                                               "EPTITLEID + %1, SORTORDER, DISCIPLINEID, "
+                                               "DISCIPLINETYPE, FORMREPORT, HOURSTHEORETICAL, "
+                                               "HOURSPRACTICAL, HOURSLABORATORIAL, HOURSSELF, "
+                                               "HOURSSEMINAR, PPOST, PHOURS, PWEEKS, TERMPAPER "
+                                               "from EPDISCIPLINE where EPTITLEID in (%2)")
+                                        .arg(offset)
+                                        .arg(list));
+                        tran.commit();
+                    });
+        };
+        // The two sides take turns, so a busy moment of the machine hits both alike.
+        double paste = 1e18, direct = 1e18;
+        for (int run = 0; run < runs; ++run) {
+            paste = std::min(paste, pasteOnce());
+            direct = std::min(direct, directOnce());
+        }
         if (plans.PlanCount() != Plans)
             throw LxError(QStringLiteral("the paste made %1 curricula").arg(plans.PlanCount()));
-
-        const double direct = Best(
-                runs,
-                [&] { removeCopies(db); },
-                [&] {
-                    fb::Transaction tran(db);
-                    // A block of keys for the headers, in the order of the sources.
-                    const qint64 last = fb::Query::scalar(tran,
-                                                          QStringLiteral("select GEN_ID(GEN_UID, "
-                                                                         "%1) from RDB$DATABASE")
-                                                                  .arg(Plans))
-                                                .toLongLong();
-                    const qint64 offset = last - Plans + 1 - sources.front();
-                    fb::Query::run(tran,
-                                   QStringLiteral("insert into EPTITLE (EPTITLEID, EDUYEAR, "
-                                                  "SEMESTER, MARKSYSTEM, SPECIALITYID, STREAM, "
-                                                  "ABOUT) select EPTITLEID + %1, %2, SEMESTER, "
-                                                  "MARKSYSTEM, SPECIALITYID, STREAM, ABOUT from "
-                                                  "EPTITLE where EPTITLEID in (%3)")
-                                           .arg(offset)
-                                           .arg(TargetYear)
-                                           .arg(list));
-                    fb::Query::run(tran,
-                                   QStringLiteral("insert into EPDISCIPLINE (EPDISCIPLINEID, "
-                                                  "EPTITLEID, SORTORDER, DISCIPLINEID, "
-                                                  "DISCIPLINETYPE, FORMREPORT, HOURSTHEORETICAL, "
-                                                  "HOURSPRACTICAL, HOURSLABORATORIAL, HOURSSELF, "
-                                                  "HOURSSEMINAR, PPOST, PHOURS, PWEEKS, "
-                                                  "TERMPAPER) select GEN_ID(GEN_UID, 1), "
-                                                  "EPTITLEID + %1, SORTORDER, DISCIPLINEID, "
-                                                  "DISCIPLINETYPE, FORMREPORT, HOURSTHEORETICAL, "
-                                                  "HOURSPRACTICAL, HOURSLABORATORIAL, HOURSSELF, "
-                                                  "HOURSSEMINAR, PPOST, PHOURS, PWEEKS, TERMPAPER "
-                                                  "from EPDISCIPLINE where EPTITLEID in (%2)")
-                                           .arg(offset)
-                                           .arg(list));
-                    tran.commit();
-                });
         removeCopies(db);
         PrintRow("INSERT ... SELECT of 200 curricula, committed", direct);
         PrintRow("paste of 200 curricula (with the list read again)", paste, direct);
