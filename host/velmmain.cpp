@@ -292,6 +292,7 @@ QString UsageText()
             {"--automation", "без окна: объектная модель на шине D-Bus до вызова Quit"},
             {"--regserver <библиотека>", "зарегистрировать модуль и выйти"},
             {"--unregserver <библиотека>", "удалить регистрацию модуля и выйти"},
+            {"--version", "проверить, что программа запускается, и выйти"},
             {"-h, --help, /?", "эта справка"},
     };
     QString text = LxTr("Велмор: учёт контингента студентов.") + QStringLiteral("\n\n")
@@ -320,7 +321,13 @@ bool ConnectionConfigured()
 
 int VelmorMain(int argc, char **argv)
 {
+    // Before anything takes the inherited credentials: the copy gets them as they are.
+    ExecNewerClientCopy(argc, argv);
     const TCommandLine commandLine(argc, argv);
+    if (commandLine.Arguments().contains(QStringLiteral("--version"))) {
+        std::puts("velmor 5");
+        return 0;
+    }
     if (commandLine.HelpRequested()) {
         std::fputs(UsageText().toLocal8Bit().constData(), stdout);
         return 0;

@@ -23,6 +23,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace {
 
 const char kUpdaterProgram[] = "velmupdate";
@@ -169,7 +171,10 @@ bool TVersionCheck::updateUpdater(int newerThan, int &updaterBuild)
         throw LxError(FormatText(LxTr("Не удалось записать файл \"%s\": %s"),
                                  {fileName, file.errorString()}));
     Log(QStringLiteral("Updater %1 written to %2").arg(updVersion, fileName), elInfo);
-    SetRegValue(rgVelmKey(), QStringLiteral("Version"), updVersion);
+    // The machine's installation is not the user's to change: the version goes to the layer.
+    Registry layer(RegRoot::UserLayer);
+    layer.CreateKey(rgVelmKey());
+    layer.SetValue(rgVelmKey(), QStringLiteral("Version"), updVersion);
     return true;
 }
 
@@ -191,6 +196,34 @@ bool TVersionCheck::startUpdater()
         return false;
     }
     return true;
+}
+
+void ExecNewerClientCopy(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const TCommandLine probe(arguments);
+    if (arguments.contains(QStringLiteral("--version")) || probe.HelpRequested()
+        || probe.ServerRegistration() != TCommandLine::ServerAction::None)
+        return;
+    const QString key = probe.HasRegKey() ? probe.RegKey() : rgVelmKey();
+    if (!Registry::LayerInForce())
+        return;
+    const Registry layer(RegRoot::UserLayer);
+    const QString version = QStringLiteral("Version");
+    if (BuildNumber(layer.Value(key, version))
+        <= BuildNumber(Registry(RegRoot::MachineFile).Value(key, version)))
+        return;
+    const QString binPath = layer.Value(key, QStringLiteral("BinPath"));
+    if (binPath.isEmpty())
+        return;
+    const QFileInfo copy(QDir(binPath).filePath(QStringLiteral("velmor")));
+    if (!copy.isFile() || !copy.isExecutable()
+        || copy.canonicalFilePath()
+                   == QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())
+        return;
+    ::execv(QFile::encodeName(copy.canonicalFilePath()).constData(), argv);
 }
 
 QStringList NeededSchemaScripts()

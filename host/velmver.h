@@ -76,6 +76,12 @@ private:
 enum class VersionCheck { GoOn, End, Failed };
 VersionCheck CheckVersion(bool askBeforeUpdate);
 
+// A normal start execs the user's own copy of the client (the user's registry layer's BinPath,
+// same arguments) when the layer names a newer build than the machine's installation; never
+// this program itself, and not for --version, --help or a plug-in registration. Returns when
+// there is nothing to exec or the exec fails (this build runs then).
+void ExecNewerClientCopy(int argc, char **argv);
+
 // The schema scripts (installation/sql) this program was built with.
 QStringList NeededSchemaScripts();
 // The message that stops a start on a database that has not recorded every needed script in

@@ -4,8 +4,9 @@
 
 #include <QString>
 
-// Root keys of the registry (a file-backed replacement, see registry.h).
-enum class RegRoot { LocalMachine, CurrentUser };
+// Root keys of the registry (a file-backed replacement, see registry.h). LocalMachine is the
+// machine's file seen through the user's layer; UserLayer and MachineFile are its two parts.
+enum class RegRoot { LocalMachine, CurrentUser, UserLayer, MachineFile };
 
 // Full name of a new, empty, uniquely named file in the temporary directory (prefix <= 3 chars).
 LXLIB_EXPORT QString GetTempFile(const QString &prefix);

@@ -2,6 +2,7 @@
 
 #include "lxerror.h"
 #include "lxutils.h"
+#include "userclient.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -152,67 +153,81 @@ QStringList sortedNames(QStringList names)
     return names;
 }
 
-} // namespace
-
-Registry::Registry(RegRoot root)
-    : m_root(root)
-{}
-
-QString Registry::FileName(RegRoot root)
+// Where a root's keys live: a file, and the group of the file that holds them.
+struct Store
 {
-    if (root == RegRoot::CurrentUser) {
-        return UserBaseDirectory("XDG_CONFIG_HOME", QStringLiteral(".config"))
-               + QStringLiteral("/velmor/registry.ini");
+    QString file;
+    QString prefix;
+
+    QString key(const QString &key) const
+    {
+        return prefix.isEmpty() ? key : prefix + QLatin1Char('\\') + key;
     }
-    const QString configured = qEnvironmentVariable("VELMOR_REGISTRY");
-    return configured.isEmpty() ? QString::fromLatin1(kSystemFile) : configured;
+};
+
+const char kLayerGroup[] = "MachineLayer";
+
+Store storeOf(RegRoot root)
+{
+    switch (root) {
+    case RegRoot::CurrentUser:
+        return {Registry::FileName(RegRoot::CurrentUser), QString()};
+    case RegRoot::UserLayer:
+        return {Registry::FileName(RegRoot::CurrentUser), QString::fromLatin1(kLayerGroup)};
+    case RegRoot::LocalMachine:
+    case RegRoot::MachineFile:
+        break;
+    }
+    return {Registry::FileName(RegRoot::MachineFile), QString()};
 }
 
-bool Registry::KeyExists(const QString &key) const
+bool keyExists(const Store &store, const QString &key)
 {
-    QSettings settings(FileName(), QSettings::IniFormat);
-    return resolveKey(settings, key).exists;
+    QSettings settings(store.file, QSettings::IniFormat);
+    return resolveKey(settings, store.key(key)).exists;
 }
 
-void Registry::CreateKey(const QString &key)
+void createKey(const Store &store, const QString &key)
 {
-    checkWritable(FileName());
-    QSettings settings(FileName(), QSettings::IniFormat);
-    const ResolvedKey resolved = resolveKey(settings, key);
+    checkWritable(store.file);
+    QSettings settings(store.file, QSettings::IniFormat);
+    const ResolvedKey resolved = resolveKey(settings, store.key(key));
     if (resolved.exists)
         return;
     keepAlive(settings, resolved.path);
     save(settings);
 }
 
-void Registry::DeleteKey(const QString &key)
+void deleteKey(const Store &store, const QString &key)
 {
-    QSettings settings(FileName(), QSettings::IniFormat);
-    const ResolvedKey resolved = resolveKey(settings, key);
+    QSettings settings(store.file, QSettings::IniFormat);
+    const ResolvedKey resolved = resolveKey(settings, store.key(key));
     if (!resolved.exists || resolved.path.isEmpty())
         return;
-    checkWritable(FileName());
+    checkWritable(store.file);
     settings.remove(resolved.path);
     keepAlive(settings, parentPath(resolved.path));
     save(settings);
 }
 
-QStringList Registry::SubKeys(const QString &key) const
+QStringList subKeys(const Store &store, const QString &key)
 {
-    QSettings settings(FileName(), QSettings::IniFormat);
-    const ResolvedKey resolved = resolveKey(settings, key);
+    QSettings settings(store.file, QSettings::IniFormat);
+    const ResolvedKey resolved = resolveKey(settings, store.key(key));
     if (!resolved.exists)
         return {};
     QStringList groups = childGroups(settings, resolved.path);
-    if (resolved.path.isEmpty() && m_root == RegRoot::LocalMachine)
+    if (resolved.path.isEmpty()) {
         groups.removeAll(QString::fromLatin1(kUserPrefix));
-    return sortedNames(groups);
+        groups.removeAll(QString::fromLatin1(kLayerGroup));
+    }
+    return groups;
 }
 
-QStringList Registry::ValueNames(const QString &key) const
+QStringList valueNames(const Store &store, const QString &key)
 {
-    QSettings settings(FileName(), QSettings::IniFormat);
-    const ResolvedKey resolved = resolveKey(settings, key);
+    QSettings settings(store.file, QSettings::IniFormat);
+    const ResolvedKey resolved = resolveKey(settings, store.key(key));
     if (!resolved.exists)
         return {};
     QStringList names;
@@ -222,23 +237,23 @@ QStringList Registry::ValueNames(const QString &key) const
         else if (!variantText(settings.value(joinPath(resolved.path, name))).isEmpty())
             names.append(QString());
     }
-    return sortedNames(names);
+    return names;
 }
 
-bool Registry::ValueExists(const QString &key, const QString &name) const
+bool valueExists(const Store &store, const QString &key, const QString &name)
 {
-    QSettings settings(FileName(), QSettings::IniFormat);
-    const ResolvedKey resolved = resolveKey(settings, key);
+    QSettings settings(store.file, QSettings::IniFormat);
+    const ResolvedKey resolved = resolveKey(settings, store.key(key));
     if (!resolved.exists)
         return false;
     const QString valueName = resolveValueName(settings, resolved.path, name);
     return settings.contains(joinPath(resolved.path, valueName));
 }
 
-QString Registry::Value(const QString &key, const QString &name) const
+QString value(const Store &store, const QString &key, const QString &name)
 {
-    QSettings settings(FileName(), QSettings::IniFormat);
-    const ResolvedKey resolved = resolveKey(settings, key);
+    QSettings settings(store.file, QSettings::IniFormat);
+    const ResolvedKey resolved = resolveKey(settings, store.key(key));
     if (!resolved.exists)
         return QString();
     const QString valueName = resolveValueName(settings, resolved.path, name);
@@ -246,31 +261,150 @@ QString Registry::Value(const QString &key, const QString &name) const
     return text.size() > kMaxValueLength ? QString() : text;
 }
 
-void Registry::SetValue(const QString &key, const QString &name, const QString &value)
+void setValue(const Store &store, const QString &key, const QString &name, const QString &text)
 {
-    QSettings settings(FileName(), QSettings::IniFormat);
-    const ResolvedKey resolved = resolveKey(settings, key);
+    QSettings settings(store.file, QSettings::IniFormat);
+    const ResolvedKey resolved = resolveKey(settings, store.key(key));
     if (!resolved.exists)
         throw LxError(systemErrorText(ENOENT));
-    checkWritable(FileName());
+    checkWritable(store.file);
     const QString valueName = resolveValueName(settings, resolved.path, name);
-    settings.setValue(joinPath(resolved.path, valueName), value);
+    settings.setValue(joinPath(resolved.path, valueName), text);
     save(settings);
 }
 
-void Registry::DeleteValue(const QString &key, const QString &name)
+void deleteValue(const Store &store, const QString &key, const QString &name)
 {
-    QSettings settings(FileName(), QSettings::IniFormat);
-    const ResolvedKey resolved = resolveKey(settings, key);
+    QSettings settings(store.file, QSettings::IniFormat);
+    const ResolvedKey resolved = resolveKey(settings, store.key(key));
     if (!resolved.exists)
         return;
     const QString valueName = resolveValueName(settings, resolved.path, name);
     if (!settings.contains(joinPath(resolved.path, valueName)))
         return;
-    checkWritable(FileName());
+    checkWritable(store.file);
     settings.remove(joinPath(resolved.path, valueName));
     keepAlive(settings, resolved.path);
     save(settings);
+}
+
+QStringList merged(const QStringList &a, const QStringList &b)
+{
+    QStringList names = a;
+    for (const QString &name : b) {
+        if (findName(names, name).isNull())
+            names.append(name);
+    }
+    return names;
+}
+
+bool writesToLayer()
+{
+    return qEnvironmentVariable("VELMOR_REGISTRY_LAYER") == QLatin1String("user");
+}
+
+} // namespace
+
+Registry::Registry(RegRoot root)
+    : m_root(root)
+{}
+
+QString Registry::FileName(RegRoot root)
+{
+    if (root == RegRoot::CurrentUser || root == RegRoot::UserLayer) {
+        return UserBaseDirectory("XDG_CONFIG_HOME", QStringLiteral(".config"))
+               + QStringLiteral("/velmor/registry.ini");
+    }
+    const QString configured = qEnvironmentVariable("VELMOR_REGISTRY");
+    return configured.isEmpty() ? QString::fromLatin1(kSystemFile) : configured;
+}
+
+bool Registry::LayerInForce()
+{
+    const Store layer = storeOf(RegRoot::UserLayer);
+    if (!QFileInfo::exists(layer.file) || !keyExists(layer, QString()))
+        return false;
+    const QString version = QStringLiteral("Version");
+    const QString layerVersion = value(layer, rgVelmKey(), version);
+    if (layerVersion.isEmpty())
+        return true;
+    return BuildNumber(layerVersion)
+           >= BuildNumber(value(storeOf(RegRoot::MachineFile), rgVelmKey(), version));
+}
+
+bool Registry::KeyExists(const QString &key) const
+{
+    if (m_root != RegRoot::LocalMachine)
+        return keyExists(storeOf(m_root), key);
+    return keyExists(storeOf(RegRoot::MachineFile), key)
+           || (LayerInForce() && keyExists(storeOf(RegRoot::UserLayer), key));
+}
+
+void Registry::CreateKey(const QString &key)
+{
+    createKey(storeOf(m_root == RegRoot::LocalMachine && writesToLayer() ? RegRoot::UserLayer
+                                                                         : m_root),
+              key);
+}
+
+void Registry::DeleteKey(const QString &key)
+{
+    deleteKey(storeOf(m_root == RegRoot::LocalMachine && writesToLayer() ? RegRoot::UserLayer
+                                                                         : m_root),
+              key);
+}
+
+QStringList Registry::SubKeys(const QString &key) const
+{
+    QStringList names = subKeys(storeOf(m_root), key);
+    if (m_root == RegRoot::LocalMachine && LayerInForce())
+        names = merged(names, subKeys(storeOf(RegRoot::UserLayer), key));
+    return sortedNames(names);
+}
+
+QStringList Registry::ValueNames(const QString &key) const
+{
+    QStringList names = valueNames(storeOf(m_root), key);
+    if (m_root == RegRoot::LocalMachine && LayerInForce())
+        names = merged(names, valueNames(storeOf(RegRoot::UserLayer), key));
+    return sortedNames(names);
+}
+
+bool Registry::ValueExists(const QString &key, const QString &name) const
+{
+    if (m_root != RegRoot::LocalMachine)
+        return valueExists(storeOf(m_root), key, name);
+    return valueExists(storeOf(RegRoot::MachineFile), key, name)
+           || (LayerInForce() && valueExists(storeOf(RegRoot::UserLayer), key, name));
+}
+
+QString Registry::Value(const QString &key, const QString &name) const
+{
+    if (m_root == RegRoot::LocalMachine && LayerInForce()
+        && valueExists(storeOf(RegRoot::UserLayer), key, name))
+        return value(storeOf(RegRoot::UserLayer), key, name);
+    return value(storeOf(m_root), key, name);
+}
+
+void Registry::SetValue(const QString &key, const QString &name, const QString &text)
+{
+    if (m_root == RegRoot::LocalMachine && writesToLayer()) {
+        // A key of the machine is taken into the layer on its first value there.
+        const Store layer = storeOf(RegRoot::UserLayer);
+        if (!keyExists(layer, key) && KeyExists(key))
+            createKey(layer, key);
+        setValue(layer, key, name, text);
+        return;
+    }
+    setValue(storeOf(m_root), key, name, text);
+}
+
+void Registry::DeleteValue(const QString &key, const QString &name)
+{
+    deleteValue(storeOf(m_root == RegRoot::LocalMachine && writesToLayer() ? RegRoot::UserLayer
+                                                                           : m_root),
+                key,
+                name);
 }
 
 namespace {

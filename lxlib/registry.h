@@ -18,6 +18,15 @@ class QSettings;
 // or ~/.config/velmor/registry.ini: the machine's file is shared by every user of the machine
 // (and not writable by them in an installed system), whatever $VELMOR_REGISTRY names.
 //
+// The user's layer of HKEY_LOCAL_MACHINE (RegRoot::UserLayer) is a part of its own in the user's
+// file: a packaged installation is not writable by its users, so the updater installs a client
+// build for one user and records it there. RegRoot::LocalMachine reads the machine's file
+// (RegRoot::MachineFile) with the layer over it: keys merged, the layer's values winning. A layer
+// that names an older build (the product key's "Version") than the machine's file is set aside
+// whole, so a newer installation of the machine wins over an older copy of the user. Writes of
+// RegRoot::LocalMachine go to the machine's file, or to the layer in a process whose
+// environment sets VELMOR_REGISTRY_LAYER=user (the updater and the programs it runs).
+//
 // Every call re-reads the file, so changes made by other processes are seen. Writes are saved at
 // once; a file that cannot be written raises LxError with the system's error text.
 class LXLIB_EXPORT Registry
@@ -25,7 +34,10 @@ class LXLIB_EXPORT Registry
 public:
     explicit Registry(RegRoot root = RegRoot::LocalMachine);
 
+    // The file that holds the root (for LocalMachine, the machine's file).
     static QString FileName(RegRoot root);
+    // Whether the user's layer is read: it exists and names no older build than the machine.
+    static bool LayerInForce();
     QString FileName() const { return FileName(m_root); }
 
     bool KeyExists(const QString &key) const;

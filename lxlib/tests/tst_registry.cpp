@@ -177,3 +177,39 @@ TEST_F(RegistryTest, AReadOnlyFileRaises)
 }
 
 } // namespace
+
+TEST_F(RegistryTest, TheUsersLayerIsReadOverTheMachineAndWrittenByTheUpdater)
+{
+    Registry machine;
+    machine.CreateKey(kProduct + QStringLiteral("\\Plugins\\Dossier"));
+    SetRegValue(kProduct, QStringLiteral("BinPath"), QStringLiteral("/usr/bin"));
+    SetRegValue(kProduct, QStringLiteral("Version"), QStringLiteral("5.0.1.10"));
+    SetRegValue(kProduct, QStringLiteral("ServerName"), QStringLiteral("db"));
+
+    // The updater's process writes the layer only.
+    qputenv("VELMOR_REGISTRY_LAYER", "user");
+    SetRegValue(kProduct, QStringLiteral("BinPath"), QStringLiteral("/home/u/client/5.0.1.11/bin"));
+    SetRegValue(kProduct, QStringLiteral("Version"), QStringLiteral("5.0.1.11"));
+    machine.CreateKey(kProduct + QStringLiteral("\\Plugins\\Orders"));
+    qunsetenv("VELMOR_REGISTRY_LAYER");
+
+    EXPECT_EQ(GetRegValue(kProduct, QStringLiteral("BinPath"), RegRoot::MachineFile),
+              QStringLiteral("/usr/bin"));
+    EXPECT_EQ(GetRegValue(kProduct, QStringLiteral("BinPath")),
+              QStringLiteral("/home/u/client/5.0.1.11/bin"));
+    EXPECT_EQ(GetRegValue(kProduct, QStringLiteral("ServerName")), QStringLiteral("db"));
+    EXPECT_EQ(machine.SubKeys(kProduct + QStringLiteral("\\Plugins")),
+              QStringList({"Dossier", "Orders"}));
+    EXPECT_EQ(machine.ValueNames(kProduct), QStringList({"BinPath", "ServerName", "Version"}));
+    // The layer lives in the user's file and is no key of the user's own.
+    EXPECT_TRUE(
+            Registry(RegRoot::UserLayer).KeyExists(kProduct + QStringLiteral("\\Plugins\\Orders")));
+    EXPECT_FALSE(Registry(RegRoot::CurrentUser).KeyExists(kProduct));
+    EXPECT_TRUE(Registry(RegRoot::CurrentUser).SubKeys(QString()).isEmpty());
+
+    // A machine installation newer than the user's copy sets the whole layer aside.
+    SetRegValue(kProduct, QStringLiteral("Version"), QStringLiteral("5.0.1.12"));
+    EXPECT_FALSE(Registry::LayerInForce());
+    EXPECT_EQ(GetRegValue(kProduct, QStringLiteral("BinPath")), QStringLiteral("/usr/bin"));
+    EXPECT_EQ(machine.SubKeys(kProduct + QStringLiteral("\\Plugins")), QStringList({"Dossier"}));
+}
