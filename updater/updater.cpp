@@ -135,6 +135,9 @@ int TUpdater::Run()
               });
     DebugLevel = debug ? 5 : 3;
     Warninglevel = 0;
+    // The machine's installation is not the user's: what the updater and the programs it runs
+    // record goes to the user's layer of the registry.
+    qputenv("VELMOR_REGISTRY_LAYER", "user");
     try {
         loadSettings();
     } catch (const std::exception &error) {

@@ -4,6 +4,7 @@
 
 #include <lxlib/credentials.h>
 #include <lxlib/namedmutex.h>
+#include <lxlib/registry.h>
 #include <velmfb/query.h>
 #include <velmfb/transaction.h>
 
@@ -33,6 +34,9 @@ TEST_F(UpdaterTest, PackagesRunInBuildOrderEachWithItsOwnVersion)
     EXPECT_EQ(ui.runningStages, QList<int>({0, 1, 2}));
     EXPECT_EQ(ui.informations, QStringList({QStringLiteral("Обновление установлено успешно.")}));
     EXPECT_EQ(Reg(QStringLiteral("Version")), QStringLiteral("5.0.1.3"));
+    // The scripts write the user's layer, never the machine's file.
+    EXPECT_EQ(GetRegValue(rgVelmKey(), QStringLiteral("Version"), RegRoot::MachineFile),
+              QStringLiteral("5.0.1.1"));
     ASSERT_EQ(ui.started.size(), 1);
     EXPECT_EQ(ui.started[0], UpdaterDir() + QStringLiteral("/velmor"));
     // The credentials go back to the host in its environment only.

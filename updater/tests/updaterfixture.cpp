@@ -78,6 +78,7 @@ void UpdaterTest::SetUp()
             {"VELMOR_CLIENT_DIR", m_dir.path() + QStringLiteral("/client")},
             {"VELMOR_CREDENTIALS", QString()},
             {"LANGUAGE", QString()},
+            {"VELMOR_REGISTRY_LAYER", QString()},
     };
     for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
         m_savedEnvironment.insert(it.key(), qgetenv(it.key().constData()));
@@ -88,7 +89,7 @@ void UpdaterTest::SetUp()
     }
     SetLogFileName(m_dir.path() + QStringLiteral("/velmupdate.log"));
 
-    Registry registry;
+    Registry registry(RegRoot::MachineFile);
     registry.CreateKey(rgVelmKey());
     SetReg(QStringLiteral("ServerName"), QString());
     SetReg(QStringLiteral("DBName"), database.path());
@@ -150,7 +151,10 @@ int UpdaterTest::RunUpdater(const QStringList &arguments)
                              + QStringList{QStringLiteral("debug")});
     updater.SetMutexWait(mutexWait);
     updater.SetPackagePause(0);
-    return updater.Run();
+    const int code = updater.Run();
+    // The run sends this process's registry writes to the user's layer.
+    qunsetenv("VELMOR_REGISTRY_LAYER");
+    return code;
 }
 
 QString UpdaterTest::Reg(const QString &name) const
@@ -160,7 +164,7 @@ QString UpdaterTest::Reg(const QString &name) const
 
 void UpdaterTest::SetReg(const QString &name, const QString &value)
 {
-    Registry().SetValue(rgVelmKey(), name, value);
+    Registry(RegRoot::MachineFile).SetValue(rgVelmKey(), name, value);
 }
 
 QString UpdaterTest::LogText() const
