@@ -1,5 +1,7 @@
 #include "fmconnectparams.h"
 
+#include "fmnewdatabase.h"
+
 #include <lxlib/lxerror.h>
 #include <lxlib/lxnls.h>
 #include <lxlib/lxutils.h>
@@ -72,6 +74,9 @@ TfmConnectParams::TfmConnectParams(QWidget *parent)
     connect(m_browse, &QToolButton::clicked, this, &TfmConnectParams::BrowseDatabase);
     m_connect = new QPushButton(LxTr("Подключиться"), page);
     m_connect->setObjectName(QStringLiteral("btnConnect"));
+    m_newDatabase = new QPushButton(LxTr("Создать базу данных..."), page);
+    m_newDatabase->setObjectName(QStringLiteral("btnNewDatabase"));
+    m_newDatabase->setToolTip(LxTr("Создать новую личную базу данных на этом компьютере"));
     m_log = new QPlainTextEdit(page);
     m_log->setObjectName(QStringLiteral("mmLog"));
     m_log->setReadOnly(true);
@@ -84,13 +89,18 @@ TfmConnectParams::TfmConnectParams(QWidget *parent)
     fields->addRow(LxTr("Путь к БД на сервере"), path);
     auto *pageLayout = new QVBoxLayout(page);
     pageLayout->addLayout(fields);
-    pageLayout->addWidget(m_connect, 0, Qt::AlignLeft);
+    auto *commands = new QHBoxLayout;
+    commands->addWidget(m_connect);
+    commands->addWidget(m_newDatabase);
+    commands->addStretch(1);
+    pageLayout->addLayout(commands);
     pageLayout->addWidget(m_log, 1);
 
     auto *close = new QPushButton(LxTr("Закрыть"), this);
     close->setObjectName(QStringLiteral("btnClose"));
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_connect, &QPushButton::clicked, this, &TfmConnectParams::TestConnection);
+    connect(m_newDatabase, &QPushButton::clicked, this, &TfmConnectParams::NewDatabase);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pages, 1);
@@ -152,6 +162,33 @@ void TfmConnectParams::BrowseDatabase()
     if (m_serverName->currentText().trimmed().isEmpty())
         setServerValue(QString::fromLatin1(kPersonal));
 }
+bool TfmConnectParams::NewDatabase()
+{
+    QString path;
+    if (m_creator) {
+        path = m_creator();
+    } else {
+        TfmNewDatabase dialog(this);
+        if (dialog.exec() == QDialog::Accepted)
+            path = dialog.DatabasePath();
+    }
+    if (path.isEmpty())
+        return false;
+    setServerValue(QString::fromLatin1(kPersonal));
+    m_dbName->setText(path);
+    m_log->clear();
+    addLine(FormatText(LxTr("Создана база данных \"%s\"."), {path}));
+    try {
+        store();
+    } catch (const std::exception &error) {
+        addLine(ErrorMessage(error));
+        return false;
+    }
+    addLine(LxTr("Параметры подключения сохранены."));
+    addLine(LxTr("Запустите Велмор и войдите как SYSDBA с заданным паролем."));
+    return true;
+}
+
 void TfmConnectParams::addLine(const QString &line)
 {
     m_log->appendPlainText(line);

@@ -38,6 +38,8 @@ public:
     using FileChooser = std::function<QString(const QString &current)>;
     // Asks a question with yes, no and cancel.
     using Question = std::function<MsgButton(const QString &text)>;
+    // Makes a new personal database; its file, or empty when the user gave up.
+    using DatabaseCreator = std::function<QString()>;
 
     explicit TfmConnectParams(QWidget *parent = nullptr);
     ~TfmConnectParams() override;
@@ -45,6 +47,7 @@ public:
     QComboBox *ServerName() const { return m_serverName; }
     QLineEdit *DBName() const { return m_dbName; }
     QPushButton *ConnectButton() const { return m_connect; }
+    QPushButton *NewDatabaseButton() const { return m_newDatabase; }
     QToolButton *BrowseButton() const { return m_browse; }
     QString LogText() const;
     bool Connected() const;
@@ -59,6 +62,8 @@ public:
     void SetFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
     // MsgConfirmation with cancel by default.
     void SetQuestion(Question question) { m_question = std::move(question); }
+    // The dialog "Новая база данных" by default.
+    void SetDatabaseCreator(DatabaseCreator creator) { m_creator = std::move(creator); }
 
 public slots:
     // Tests the connection; every failure ends up as a line of the log. True when the values
@@ -66,6 +71,8 @@ public slots:
     bool TestConnection();
     // Chooses a local database file for the path field.
     void BrowseDatabase();
+    // Makes a new personal database and stores it as the connection. True when it was stored.
+    bool NewDatabase();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -82,9 +89,11 @@ private:
     QLineEdit *m_dbName = nullptr;
     QToolButton *m_browse = nullptr;
     QPushButton *m_connect = nullptr;
+    QPushButton *m_newDatabase = nullptr;
     QPlainTextEdit *m_log = nullptr;
     fb::Database *m_database = nullptr;
     LoginPrompt m_prompt;
     FileChooser m_chooser;
     Question m_question;
+    DatabaseCreator m_creator;
 };
