@@ -257,30 +257,32 @@ bool TfmConnectParams::connectAndStore()
 // Both values or neither: when the second write fails the first one is put back. An empty
 // server means a local file; it is stored as "$Personal" because the host takes an empty
 // server name for a connection that was never set up and would start this program again.
+// A user who may not write the machine's file (an installed system) keeps the connection in
+// the user's layer of it, which the programs read over the machine's values.
 void TfmConnectParams::store()
 {
     const QString key = rgVelmKey();
-    const QString fileName = Registry::FileName(RegRoot::LocalMachine);
+    const QString machineFile = Registry::FileName(RegRoot::MachineFile);
     if (!Registry().KeyExists(key))
         throw LxError(FormatText(LxTr("Параметры подключения не сохранены: в реестре \"%s\" нет "
                                       "раздела \"%s\" (его создаёт установка программы)."),
-                                 {fileName, key}));
-    const QFileInfo file(fileName);
-    if (file.exists() && !file.isWritable())
-        throw LxError(FormatText(LxTr("Параметры подключения не сохранены: нет прав на запись в "
-                                      "файл \"%s\". Запустите программу настройки от имени "
-                                      "администратора."),
-                                 {fileName}));
-    const QString oldServer = GetRegValue(key, QStringLiteral("ServerName"));
+                                 {machineFile, key}));
+    const QFileInfo file(machineFile);
+    const bool forUser = file.exists() && !file.isWritable();
+    Registry registry(forUser ? RegRoot::UserLayer : RegRoot::MachineFile);
+    const QString fileName = registry.FileName();
+    const QString oldServer = registry.Value(key, QStringLiteral("ServerName"));
     const QString server
             = ServerValue().trimmed().isEmpty() ? QString::fromLatin1(kPersonal) : ServerValue();
     try {
-        SetRegValue(key, QStringLiteral("ServerName"), server);
+        if (forUser)
+            registry.CreateKey(key);
+        registry.SetValue(key, QStringLiteral("ServerName"), server);
         try {
-            SetRegValue(key, QStringLiteral("DBName"), m_dbName->text());
+            registry.SetValue(key, QStringLiteral("DBName"), m_dbName->text());
         } catch (...) {
             try {
-                SetRegValue(key, QStringLiteral("ServerName"), oldServer);
+                registry.SetValue(key, QStringLiteral("ServerName"), oldServer);
             } catch (...) {
             }
             throw;
@@ -289,6 +291,10 @@ void TfmConnectParams::store()
         throw LxError(FormatText(LxTr("Параметры подключения не сохранены в реестре \"%s\": %s"),
                                  {fileName, error.message()}));
     }
+    if (forUser)
+        addLine(FormatText(LxTr("Файл реестра компьютера \"%s\" доступен только для чтения: "
+                                "параметры подключения сохранены для текущего пользователя."),
+                           {machineFile}));
 }
 
 bool TfmConnectParams::defaultPrompt(QString &user, QString &password)
