@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -27,6 +28,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -53,12 +55,22 @@ TfmMarkBook::TfmMarkBook(IVelmApplication *application, QWidget *parent)
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
+    // Saving and dropping concern every page: they stay in view whichever page is shown.
+    auto *top = new QHBoxLayout;
+    auto *bar = new QToolBar(central);
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (const char *name : {"actMarkBookPost", "actMarkBookCancel"}) {
+        bar->addAction(Action(name));
+        Action(name)->setToolTip(Action(name)->text());
+    }
+    top->addWidget(bar);
     m_title = new QLabel(central);
     QFont font = m_title->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.2);
     m_title->setFont(font);
-    layout->addWidget(m_title);
+    top->addWidget(m_title, 1);
+    layout->addLayout(top);
     m_pages = new QTabWidget(central);
     m_trad = new TfrMarkBook_Trad(m_card->Trad(), *m_actions, m_pages);
     m_pages->addTab(m_trad, LxTr("Успеваемость"));
@@ -115,7 +127,7 @@ TfmMarkBook::TfmMarkBook(IVelmApplication *application, QWidget *parent)
         }
     };
     const QFontMetrics metrics(font);
-    resize(metrics.averageCharWidth() * 110, metrics.height() * 36);
+    resize(metrics.averageCharWidth() * 150, metrics.height() * 38);
 }
 
 TfmMarkBook::~TfmMarkBook()

@@ -73,9 +73,6 @@ TfrMarkBook_Trad::TfrMarkBook_Trad(TMarkBookTrad &frame, TWindowActions &actions
 
     auto *bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    for (const char *name : {"actMarkBookPost", "actMarkBookCancel"})
-        bar->addAction(actions.Action(name));
-    bar->addSeparator();
     for (const char *name : {"actMarkBookAddPlan", "actMarkBookEditPlan", "actMarkBookDeletePlan"})
         bar->addAction(actions.Action(name));
     bar->addSeparator();
@@ -118,7 +115,6 @@ TfrMarkBook_Trad::TfrMarkBook_Trad(TMarkBookTrad &frame, TWindowActions &actions
                             | QAbstractItemView::AnyKeyPressed);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 8);
     m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_grid, 1);
 
     m_practice = new QGroupBox(LxTr("Дополнительная информация о практике"), this);
@@ -196,6 +192,9 @@ void TfrMarkBook_Trad::applyGridSettings()
         return;
     m_gridSet = true;
     ApplyGridRepository(m_grid, FieldsRep());
+    // The discipline takes what the other columns leave.
+    m_grid->horizontalHeader()->setSectionResizeMode(
+            TMarksModel::ColumnOf(QStringLiteral("DISCIPLINEID")), QHeaderView::Stretch);
 }
 
 void TfrMarkBook_Trad::fillPlans()

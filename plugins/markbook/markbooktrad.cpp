@@ -17,6 +17,8 @@
 #include <velmplugin/printreport.h>
 #include <velmtypelib/ivelmdata.h>
 
+#include <QDate>
+
 namespace {
 
 const QString MarksColumns = QStringLiteral(
@@ -689,6 +691,25 @@ bool TMarkBookTrad::CanPrint() const
     return HasPlans() && !m_card.Modified();
 }
 
+void TMarkBookTrad::suggestPlan(TPlan &plan) const
+{
+    if (HasPlans()) {
+        const int lastSemester
+                = m_plans->value(m_plans->rowCount() - 1, QStringLiteral("SEMESTER")).toInt();
+        const int lastYear
+                = m_plans->value(m_plans->rowCount() - 1, QStringLiteral("EDUYEAR")).toInt();
+        plan.SetValue(QStringLiteral("SEMESTER"), qMin(lastSemester + 1, 12));
+        plan.SetValue(QStringLiteral("EDUYEAR"), lastYear + (lastSemester % 2 == 0 ? 1 : 0));
+        plan.SetValue(QStringLiteral("MARKSYSTEM"),
+                      m_plans->value(m_plans->rowCount() - 1, QStringLiteral("MARKSYSTEM")));
+    } else {
+        const QDate today = QDate::currentDate();
+        plan.SetValue(QStringLiteral("SEMESTER"), 1);
+        plan.SetValue(QStringLiteral("EDUYEAR"),
+                      today.month() >= 9 ? today.year() : today.year() - 1);
+    }
+}
+
 void TMarkBookTrad::AddPlan()
 {
     RequireRight(QStringLiteral("actMarkBookAddPlan"));
@@ -700,6 +721,13 @@ void TMarkBookTrad::AddPlan()
     postDetails();
     TPlan plan(*m_tran);
     plan.Add(m_card.StudentId());
+    // The dialog offers the semester after the student's last plan, or the first semester of
+    // the academic year under way.
+    try {
+        suggestPlan(plan);
+    } catch (const LxError &error) {
+        Log(error.message(), elInfo); // a year beyond the guide: the user chooses
+    }
     if (!ExecPlanDialog || !ExecPlanDialog(plan)) {
         plan.Reject();
         return;

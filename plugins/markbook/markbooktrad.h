@@ -157,6 +157,7 @@ signals:
 
 private:
     void openLists();
+    void suggestPlan(TPlan &plan) const;
     void openPlans();
     void openMarks();
     void updatePanels();

@@ -91,7 +91,10 @@ QVariant TMarksModel::data(const QModelIndex &index, int role) const
         QFont font;
         QColor background;
         QColor foreground;
-        GetColorSettings(QStringLiteral("MarkBook"), QStringLiteral("Default"), font, background,
+        GetColorSettings(QStringLiteral("MarkBook"),
+                         QStringLiteral("Default"),
+                         font,
+                         background,
                          foreground);
         GetColorSettings(QStringLiteral("MarkBook"), field, font, background, foreground);
         if (role == Qt::FontRole)

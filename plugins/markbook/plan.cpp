@@ -3,6 +3,7 @@
 #include <lxlib/lxerror.h>
 #include <lxlib/lxnls.h>
 #include <velmfb/dataset.h>
+#include <velmfb/error.h>
 #include <velmfb/query.h>
 #include <velmfb/savepoint.h>
 #include <velmfb/transaction.h>
@@ -19,6 +20,20 @@ const QString PlanInsert = QStringLiteral(
 const QString PlanUpdate = QStringLiteral(
         "UPDATE STUDENTPLAN SET EDUYEAR = ?EDUYEAR, SEMESTER = ?SEMESTER, MARKSYSTEM = "
         "?MARKSYSTEM WHERE STUDENTID = ?OLD_STUDENTID and PLANID = ?OLD_PLANID");
+
+// The text of a database exception raised by a trigger ("exception N", "-NAME", "-text", "-At
+// trigger ..."); empty for any other error.
+QString refusalText(const fb::Error &error)
+{
+    constexpr qint64 UserException = 335544517; // isc_except
+    if (!error.hasGdsCode(UserException))
+        return {};
+    const QStringList lines = error.engineText().split(QLatin1Char('\n'));
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i)
+        if (lines.at(i).startsWith(QLatin1String("-E_")))
+            return lines.at(i + 1).mid(1).trimmed();
+    return {};
+}
 
 } // namespace
 
@@ -120,7 +135,16 @@ int TPlan::Accept()
         m_plan->setFieldValue(QStringLiteral("MARKSYSTEM"), 5);
     // A refused plan leaves nothing in the card's transaction, the record stays as typed.
     fb::Savepoint savepoint(m_transaction, QStringLiteral("MARKBOOK_PLAN"));
-    m_plan->post();
+    try {
+        m_plan->post();
+    } catch (const fb::Error &error) {
+        // The database's refusal names the semester: that text is the message, without the
+        // exception's name, the trigger and the statement around it.
+        const QString text = refusalText(error);
+        if (text.isEmpty())
+            throw;
+        throw LxError(text);
+    }
     savepoint.release();
     return Value(QStringLiteral("EDUYEAR")).toInt() * 100
            + Value(QStringLiteral("SEMESTER")).toInt();
