@@ -1,5 +1,6 @@
 // velmminstat: statistics packages from the command line.
 //   velmminstat new [-U user] [-P password] DATABASE FROM TO [--only-new] OUT.pkg
+//   velmminstat new-rasp [-U user] [-P password] DATABASE YEAR OUT.pkg   (distribution)
 //   velmminstat merge [-U user] [-P password] DATABASE (--replace|--skip) TARGET.pkg SOURCE.pkg...
 //   velmminstat summary PKG [--form F] [--basis B] [--citizens C] [--department N] [--workplace
 //   CODE]
@@ -23,6 +24,7 @@ namespace {
     throw LxError(QStringLiteral(
             "usage:\n"
             "  velmminstat new [-U user] [-P password] DATABASE FROM TO [--only-new] OUT.pkg\n"
+            "  velmminstat new-rasp [-U user] [-P password] DATABASE YEAR OUT.pkg\n"
             "  velmminstat merge [-U user] [-P password] DATABASE (--replace|--skip) TARGET.pkg "
             "SOURCE.pkg...\n"
             "  velmminstat summary PKG [--form F] [--basis B] [--citizens C] [--department N] "
@@ -84,6 +86,23 @@ int runNew(const QStringList &args)
     connect(db, login, login.rest[0]);
     package.AddFromDatabase(db, {});
     package.Save(login.rest[3], TWorkplace::FromDatabase(db));
+    return 0;
+}
+
+int runNewRasp(const QStringList &args)
+{
+    const Login login = takeLogin(args);
+    if (login.rest.size() != 3)
+        usage();
+    bool ok = false;
+    const int year = login.rest[1].toInt(&ok);
+    if (!ok)
+        usage();
+    TMinStatPackage package = TMinStatPackage::NewRasp(year);
+    fb::Database db;
+    connect(db, login, login.rest[0]);
+    package.AddFromDatabase(db, {}, {});
+    package.Save(login.rest[2], TWorkplace::FromDatabase(db));
     return 0;
 }
 
@@ -153,16 +172,22 @@ int runSummary(const QStringList &args)
         throw LxError(QStringLiteral("%1: not a statistics package").arg(rest[0]));
     TStatSummary summary;
     summary.Build(package.Data(), filter);
+    // A summary row stands for a speciality: the other keys of its first row would mislead.
     const TStatTable &table = summary.Table();
+    QStringList columns{QStringLiteral("SPECIALITYID"), QStringLiteral("SPECIALITY")};
+    columns << TStatSummary::CountColumns(package.Data())
+            << QStringList{QStringLiteral("CSALL"),
+                           QStringLiteral("CINALL"),
+                           QStringLiteral("COUTALL")};
+    QList<int> indexes;
+    for (const QString &column : columns)
+        indexes << table.ColumnIndex(column);
     QTextStream out(stdout);
-    QStringList header;
-    for (const TStatColumn &column : table.Columns())
-        header << column.name;
-    out << header.join(u';') << '\n';
+    out << columns.join(u';') << '\n';
     for (int r = 0; r < table.RowCount(); ++r) {
         QStringList fields;
-        for (const QVariant &value : table.Row(r))
-            fields << csvField(value);
+        for (const int c : indexes)
+            fields << (c < 0 ? QString() : csvField(table.Value(r, c)));
         out << fields.join(u';') << '\n';
     }
     return 0;
@@ -180,6 +205,8 @@ int main(int argc, char **argv)
         const QString command = args.takeFirst();
         if (command == QLatin1String("new"))
             return runNew(args);
+        if (command == QLatin1String("new-rasp"))
+            return runNewRasp(args);
         if (command == QLatin1String("merge"))
             return runMerge(args);
         if (command == QLatin1String("summary"))
