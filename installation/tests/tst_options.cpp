@@ -7,6 +7,7 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QRegularExpression>
 #include <QImage>
 #include <QMap>
 #include <QSet>
@@ -105,9 +106,13 @@ TEST(Options, CardLayoutPlacesEveryFieldOnce)
 {
     const QDomElement fields = root(u"fields.xml"_s);
     QMap<QString, QDomElement> definitions;
+    // The grid columns of a plug-in's window are named after its key ("StudyPlan_SEMESTER"); the
+    // card's fields are the columns of STUDENTS, in capitals.
+    const QRegularExpression windowKey(u"^[A-Z][a-z]\\w*_"_s);
     for (QDomElement f = fields.firstChildElement(u"Field"_s); !f.isNull();
          f = f.nextSiblingElement(u"Field"_s))
-        definitions.insert(f.attribute(u"Name"_s), f);
+        if (!windowKey.match(f.attribute(u"Name"_s)).hasMatch())
+            definitions.insert(f.attribute(u"Name"_s), f);
 
     const QDomElement layout = root(u"pers.xml"_s);
     const QDomElement sections = layout.firstChildElement(u"Sections"_s);
