@@ -5,11 +5,12 @@ set(CPACK_PACKAGE_NAME velmor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Velmor developers <dev@velmor.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "student register of a university's dean's offices")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Velmor keeps the student body of a (medical) university: the student register with its\n"
-    "dated history, dean's orders, the grade book with exam and module control sheets,\n"
-    "curricula, ranking protocols, graduate placement plans and statistical returns. It\n"
-    "works against a Firebird server or on a personal database file without a server.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Velmor keeps the student body of a (medical) university: the student register with\n"
+    "its dated history, dean's orders, the grade book with exam and module control\n"
+    "sheets, curricula, ranking protocols, graduate placement plans and statistical\n"
+    "returns. It works against a Firebird server or on a personal database file\n"
+    "without a server.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -28,6 +29,7 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sane-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_CURRENT_BINARY_DIR}/debian/postinst
     ${CMAKE_CURRENT_BINARY_DIR}/debian/prerm
+    ${CMAKE_CURRENT_BINARY_DIR}/debian/postrm
     ${CMAKE_CURRENT_BINARY_DIR}/debian/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -5,6 +5,9 @@
 #include <lxlib/lxerror.h>
 #include <lxlib/lxnls.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -23,6 +26,14 @@ QString rulesFileName()
     const QString fromEnvironment = qEnvironmentVariable("VELMOR_PETROVICH_RULES");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
+    // An installed client carries the rules in its data folder.
+    if (QCoreApplication::instance()) {
+        const QString installed = QDir::cleanPath(
+                QCoreApplication::applicationDirPath()
+                + QStringLiteral("/" PADEG_DATA_DIR_FROM_BIN "/petrovich/rules.json"));
+        if (QFileInfo::exists(installed))
+            return installed;
+    }
     const QString npmRoot = QStringLiteral(PADEG_NPM_ROOT);
     if (npmRoot.isEmpty())
         return {};
