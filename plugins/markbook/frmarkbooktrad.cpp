@@ -42,12 +42,18 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier
-            && currentIndex().row() == model()->rowCount() - 1) {
+        // Down from the last line, or Insert, appends a line (the first one of an empty plan
+        // too).
+        const bool atEnd
+                = model()->rowCount() == 0 || currentIndex().row() == model()->rowCount() - 1;
+        if (event->modifiers() == Qt::NoModifier
+            && ((event->key() == Qt::Key_Down && atEnd) || event->key() == Qt::Key_Insert)) {
             if (m_frame.Editing())
                 m_frame.PostLine();
-            if (m_frame.AppendLine())
+            if (m_frame.AppendLine()) {
+                setCurrentIndex(model()->index(model()->rowCount() - 1, 1));
                 return;
+            }
         }
         if (event->key() == Qt::Key_Escape && m_frame.Editing() && state() != EditingState) {
             m_frame.CancelLine();

@@ -462,9 +462,23 @@ void TMarkBookTrad::PostLine()
         return;
     requireEdit();
     const bool inserting = m_marks->state() == fb::DataSet::State::Insert;
-    for (const char *required : {"DISCIPLINEID", "DISCIPLINETYPE", "FORMREPORT"})
-        if (m_marks->fieldValue(QLatin1String(required)).toString().isEmpty())
-            throw LxError(FormatText(LxTr("Не заполнено поле %s"), {QLatin1String(required)}));
+    const auto empty = [this](const char *field) {
+        return m_marks->fieldValue(QLatin1String(field)).toString().isEmpty();
+    };
+    // A line appended and left blank is none: leaving it drops it.
+    if (inserting && empty("DISCIPLINEID") && empty("FORMREPORT") && empty("LISTNUM")
+        && m_marks->fieldValue(QStringLiteral("ALLHOURS")).toInt() == 0
+        && m_marks->fieldValue(QStringLiteral("AUDITHOURS")).toInt() == 0
+        && m_marks->fieldValue(QStringLiteral("MARKID")).toInt() == 0) {
+        CancelLine();
+        return;
+    }
+    if (empty("DISCIPLINEID"))
+        throw LxError(LxTr("Не указана дисциплина"));
+    if (empty("DISCIPLINETYPE"))
+        throw LxError(LxTr("Не указан тип дисциплины"));
+    if (empty("FORMREPORT"))
+        throw LxError(LxTr("Не указана форма контроля"));
     if (m_marks->fieldValue(QStringLiteral("MARKID")).isNull())
         m_marks->setFieldValue(QStringLiteral("MARKID"), 0);
     fb::Savepoint savepoint(*m_tran, QStringLiteral("MARKBOOK_LINE"));
