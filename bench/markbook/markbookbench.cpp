@@ -1,0 +1,195 @@
+// Measures the record card on the host's register over a large database (made by run.sh):
+//   (a) LoadCard for a student with 12 plans (a graduate of a six-year speciality), against
+//       the statements it runs, run and read directly: the two presence tests, the plan list
+//       and the lines of the last plan (the drop-down lists are read once and kept by both);
+//   (b) STUDENTMARK_MU_HOURS for 5,000 students who share a line, against a direct UPDATE of
+//       the same lines over the same ids (in slices of 1,000, Firebird's IN taking at most
+//       1,500 values). Each run is rolled back.
+// Each side runs in turns with its baseline; every figure is the best of the runs.
+//
+//     markbookbench <database> [runs]
+
+#include <benchhost.h>
+#include <lxlib/lxerror.h>
+#include <markbook.h>
+#include <markbooktrad.h>
+#include <velmapplication.h>
+#include <velmdm/tdm.h>
+#include <velmfb/dataset.h>
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
+#include <velmtypelib/ivelmdata.h>
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int Loads = 50;
+constexpr int Selected = 5000;
+constexpr int Slice = 1000;
+
+// Runs a select and reads every value of every row, as a data set fetching all does.
+void readAll(fb::Transaction &tran, const QString &sql, const QVariantHash &params)
+{
+    fb::Query query(tran, sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        query.setParam(it.key(), it.value());
+    query.execute();
+    while (query.next())
+        for (int i = 0; i < query.fieldCount(); ++i)
+            (void)query.value(i);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    TBenchHost host(argc, argv, "markbookbench", 5);
+    if (const int failed = host.Start())
+        return failed;
+    TVelmApplication &application = host.Application();
+    const int runs = host.Runs();
+    try {
+        IVelmData *data = application.Data();
+        fb::Transaction tran(*DM->DB());
+        tran.start();
+        const QVariant student = fb::Query::scalar(
+                tran,
+                QStringLiteral("select first 1 STUDENTID from STUDENTPLAN group by STUDENTID "
+                               "having count(*) = 12 order by STUDENTID"));
+        if (student.isNull() || !data->Locate(student))
+            throw LxError(QStringLiteral("no student with 12 plans in the register"));
+        const QVariant lastPlan = fb::Query::scalar(
+                tran,
+                QStringLiteral("select max(PLANID) from STUDENTPLAN where STUDENTID = ?ID"),
+                {{QStringLiteral("ID"), student}});
+        tran.commit();
+
+        TMarkBook card(&application);
+        card.ShowError = [](const QString &message) {
+            std::fprintf(stderr, "markbookbench: %s\n", qPrintable(message));
+        };
+        card.LoadCard(); // the drop-down lists are read once
+        if (card.Trad().PlanTitles().size() != 12)
+            throw LxError(QStringLiteral("the card shows %1 plans, not 12")
+                                  .arg(card.Trad().PlanTitles().size()));
+
+        const QVariantHash byStudent{{QStringLiteral("STUDENTID"), student}};
+        const QVariantHash byPlan{{QStringLiteral("MAS_STUDENTID"), student},
+                                  {QStringLiteral("MAS_PLANID"), lastPlan}};
+        const auto direct = [&] {
+            tran.ensureStarted();
+            readAll(tran,
+                    QStringLiteral("select first 1 STUDENTID from STUDENTPLAN where STUDENTID = "
+                                   "?STUDENTID"),
+                    byStudent);
+            readAll(tran,
+                    QStringLiteral("select first 1 STUDENTID from STUDENT2VARIANT where "
+                                   "STUDENTID = ?STUDENTID"),
+                    byStudent);
+            readAll(tran,
+                    QStringLiteral("SELECT SP.STUDENTID, SP.PLANID, SP.EDUYEAR, GEY.EDUYEARSTR, "
+                                   "SP.SEMESTER, SP.MARKSYSTEM FROM STUDENTPLAN SP inner join "
+                                   "GUIDE_EDUYEAR GEY on (GEY.EDUYEAR = SP.EDUYEAR) WHERE "
+                                   "STUDENTID = ?STUDENTID order by SP.PLANID"),
+                    byStudent);
+            readAll(tran, card.Trad().Marks().selectSql(), byPlan);
+            tran.commit();
+        };
+        double load = 1e18, rawLoad = 1e18;
+        for (int run = 0; run < runs; ++run) {
+            load = std::min(load, Best(1, nullptr, [&] {
+                                for (int i = 0; i < Loads; ++i)
+                                    card.LoadCard();
+                            }));
+            rawLoad = std::min(rawLoad, Best(1, nullptr, [&] {
+                                   for (int i = 0; i < Loads; ++i)
+                                       direct();
+                               }));
+        }
+
+        // (b) The line most students share, and 5,000 of them.
+        tran.start();
+        fb::Query common(tran,
+                         QStringLiteral("select first 1 PLANID, DISCIPLINEID, DISCIPLINETYPE, "
+                                        "FORMREPORT from STUDENTMARK group by 1, 2, 3, 4 order "
+                                        "by count(*) desc"));
+        common.execute();
+        common.next();
+        const QVariantHash line{{QStringLiteral("PLANID"), common.value(0)},
+                                {QStringLiteral("DISCIPLINEID"), common.value(1)},
+                                {QStringLiteral("DISCIPLINETYPE"), common.value(2)},
+                                {QStringLiteral("FORMREPORT"), common.value(3)}};
+        fb::Query idsQuery(tran,
+                           QStringLiteral("select STUDENTID from STUDENTMARK where PLANID = "
+                                          "?PLANID and DISCIPLINEID = ?DISCIPLINEID and "
+                                          "DISCIPLINETYPE = ?DISCIPLINETYPE and FORMREPORT = "
+                                          "?FORMREPORT order by STUDENTID"));
+        for (auto it = line.cbegin(); it != line.cend(); ++it)
+            idsQuery.setParam(it.key(), it.value());
+        idsQuery.execute();
+        QStringList ids;
+        while (idsQuery.next() && ids.size() < Selected)
+            ids << idsQuery.value(0).toString();
+        tran.commit();
+        if (ids.size() < Selected)
+            std::fprintf(stderr,
+                         "markbookbench: only %lld students share the line\n",
+                         qint64(ids.size()));
+
+        QVariantHash hours = line;
+        hours.insert(QStringLiteral("STUDENTSID"), ids.join(QLatin1Char(',')));
+        hours.insert(QStringLiteral("JOURNALID"), QVariant());
+        hours.insert(QStringLiteral("ALLHOURS"), 99);
+        hours.insert(QStringLiteral("AUDITHOURS"), 33);
+        double procedure = 1e18, rawUpdate = 1e18;
+        for (int run = 0; run < runs; ++run) {
+            procedure = std::min(procedure, Best(1, nullptr, [&] {
+                                     tran.start();
+                                     fb::Query::run(
+                                             tran,
+                                             QStringLiteral("EXECUTE PROCEDURE "
+                                                            "STUDENTMARK_MU_HOURS(?STUDENTSID, "
+                                                            "?PLANID, ?DISCIPLINEID, "
+                                                            "?DISCIPLINETYPE, ?FORMREPORT, "
+                                                            "?JOURNALID, ?ALLHOURS, ?AUDITHOURS)"),
+                                             hours);
+                                     tran.rollback();
+                                 }));
+            rawUpdate = std::min(
+                    rawUpdate, Best(1, nullptr, [&] {
+                        tran.start();
+                        for (qsizetype from = 0; from < ids.size(); from += Slice) {
+                            QVariantHash params = line;
+                            params.insert(QStringLiteral("ALLHOURS"), 99);
+                            params.insert(QStringLiteral("AUDITHOURS"), 33);
+                            fb::Query::run(tran,
+                                           QStringLiteral("UPDATE STUDENTMARK SET ALLHOURS = "
+                                                          "?ALLHOURS, AUDITHOURS = ?AUDITHOURS "
+                                                          "WHERE PLANID = ?PLANID and DISCIPLINEID "
+                                                          "= ?DISCIPLINEID and DISCIPLINETYPE = "
+                                                          "?DISCIPLINETYPE and FORMREPORT = "
+                                                          "?FORMREPORT and STUDENTID in (")
+                                                   + ids.mid(from, Slice).join(QLatin1Char(','))
+                                                   + QStringLiteral(")"),
+                                           params);
+                        }
+                        tran.rollback();
+                    }));
+        }
+
+        std::printf("markbookbench: %s, best of %d runs\n", qPrintable(host.Database()), runs);
+        PrintRow("(a) the card's statements for 12 plans, x50", rawLoad);
+        PrintRow("(a) LoadCard of a student with 12 plans, x50", load, rawLoad);
+        PrintRow("(a) LoadCard, one", load / Loads);
+        PrintRow("(b) direct UPDATE of 5,000 students' line", rawUpdate);
+        PrintRow("(b) STUDENTMARK_MU_HOURS for 5,000 students", procedure, rawUpdate);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "markbookbench: %s\n", qPrintable(ErrorMessage(error)));
+        return 1;
+    }
+    return 0;
+}
