@@ -1,24 +1,38 @@
 #include "studyplanplugin.h"
 
+#include "fmdelivermaster.h"
 #include "fmstudyplans.h"
 #include "studyplans.h"
 
 #include <velmdm/requireright.h>
 #include <velmtypelib/ilxparams.h>
 
+#include <QApplication>
+
 TStudyPlanPlugin::TStudyPlanPlugin()
     : TVelmPlugin(QStringLiteral("StudyPlan"))
 {}
 
-TStudyPlanPlugin::~TStudyPlanPlugin() = default;
+TStudyPlanPlugin::~TStudyPlanPlugin()
+{
+    m_window.reset();
+    TStudyPlans::DeliverEntry = nullptr;
+}
 
 QVariant TStudyPlanPlugin::DoExecute(ILxParams *params)
 {
     const QString action = Action(*params);
     if (action.compare(QLatin1String("View"), Qt::CaseInsensitive) == 0) {
         RequireRight(QStringLiteral("actStudyPlanView"));
-        if (!m_window)
+        if (!m_window) {
+            IVelmApplication *application = Application();
+            TStudyPlans::DeliverEntry = [application](TStudyPlans &, qint64 epTitleId) {
+                TfmDeliverMaster master(application, QApplication::activeWindow());
+                master.Open(epTitleId);
+                return master.exec() == QDialog::Accepted;
+            };
             m_window = std::make_unique<TfmStudyPlans>(Application());
+        }
         m_window->ShowWindow();
         return true;
     }

@@ -1,0 +1,227 @@
+#include "fmdelivermaster.h"
+
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
+#include <velmlib/velmutils.h>
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QTableWidget *table(const QStringList &captions, QWidget *parent)
+{
+    auto *grid = new QTableWidget(0, int(captions.size()), parent);
+    grid->setHorizontalHeaderLabels(captions);
+    grid->verticalHeader()->hide();
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    return grid;
+}
+
+QTableWidgetItem *item(const QString &text, const QColor &colour = {})
+{
+    auto *cell = new QTableWidgetItem(text);
+    cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    if (colour.isValid())
+        cell->setForeground(colour);
+    return cell;
+}
+
+} // namespace
+
+TfmDeliverMaster::TfmDeliverMaster(IVelmApplication *application, QWidget *parent)
+    : QDialog(parent)
+    , m_master(application)
+{
+    setObjectName(QStringLiteral("fmDeliverMaster"));
+    setWindowTitle(LxTr("Мастер разнесения планов"));
+    ShowError = [](const QString &message) { MsgErrorAnywhere(message); };
+    ShowInformation = [](const QString &message) { MsgInformationAnywhere(message); };
+    auto *layout = new QVBoxLayout(this);
+    m_pages = new QStackedWidget(this);
+
+    auto *first = new QWidget(m_pages);
+    auto *firstLayout = new QVBoxLayout(first);
+    firstLayout->addWidget(new QLabel(LxTr("Параметры разнесения"), first));
+    auto *byAssignment = new QRadioButton(LxTr("По назначению"), first);
+    byAssignment->setEnabled(false);
+    auto *forSelected = new QRadioButton(LxTr("Для выделенных"), first);
+    forSelected->setChecked(true);
+    firstLayout->addWidget(byAssignment);
+    firstLayout->addWidget(forSelected);
+    auto *disciplines = new QGroupBox(LxTr("Дисциплины"), first);
+    auto *disciplinesLayout = new QVBoxLayout(disciplines);
+    m_lines = table({LxTr("№"), QString(), LxTr("Тип"), LxTr("Контроль"), LxTr("Дисциплина")},
+                    disciplines);
+    disciplinesLayout->addWidget(m_lines);
+    firstLayout->addWidget(disciplines, 1);
+    m_pages->addWidget(first);
+
+    auto *second = new QWidget(m_pages);
+    auto *secondLayout = new QVBoxLayout(second);
+    secondLayout->addWidget(new QLabel(LxTr("Студенты"), second));
+    m_students = table({LxTr("№"), QString(), LxTr("ФИО")}, second);
+    secondLayout->addWidget(m_students, 1);
+    m_pages->addWidget(second);
+    layout->addWidget(m_pages, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_back = new QPushButton(LxTr("<< Назад"), this);
+    m_next = new QPushButton(LxTr("Далее >>"), this);
+    m_finish = new QPushButton(LxTr("Готово"), this);
+    auto *cancel = new QPushButton(LxTr("Отмена"), this);
+    for (QPushButton *button : {m_back, m_next, m_finish, cancel}) {
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    layout->addLayout(buttons);
+    connect(m_back, &QPushButton::clicked, this, &TfmDeliverMaster::back);
+    connect(m_next, &QPushButton::clicked, this, &TfmDeliverMaster::next);
+    connect(m_finish, &QPushButton::clicked, this, &TfmDeliverMaster::finish);
+    connect(cancel, &QPushButton::clicked, this, &TfmDeliverMaster::reject);
+    auto *nextKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    connect(nextKey, &QShortcut::activated, this, [this] {
+        if (m_next->isEnabled())
+            next();
+    });
+    connect(m_lines, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *cell) {
+        if (!m_filling && cell->column() == 1)
+            m_master.SetLineChecked(cell->row(), cell->checkState() == Qt::Checked);
+    });
+    connect(m_students, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *cell) {
+        if (!m_filling && cell->column() == 1)
+            m_master.SetStudentChecked(cell->row(), cell->checkState() == Qt::Checked);
+    });
+    resize(640, 520);
+    updateButtons();
+}
+
+TfmDeliverMaster::~TfmDeliverMaster() = default;
+
+int TfmDeliverMaster::Page() const
+{
+    return m_pages->currentIndex() + 1;
+}
+
+void TfmDeliverMaster::Open(qint64 epTitleId)
+{
+    m_master.Open(epTitleId);
+    setWindowTitle(LxTr("Мастер разнесения планов") + QStringLiteral(" - ")
+                   + m_master.Description());
+    showLines();
+    m_pages->setCurrentIndex(0);
+    updateButtons();
+}
+
+void TfmDeliverMaster::showLines()
+{
+    m_filling = true;
+    const QList<TDeliverMaster::Line> &lines = m_master.Lines();
+    m_lines->setRowCount(int(lines.size()));
+    for (int row = 0; row < lines.size(); ++row) {
+        const TDeliverMaster::Line &line = lines[row];
+        const QColor colour = line.type == QStringLiteral("Е")   ? QColor(Qt::red)
+                              : line.type == QStringLiteral("П") ? QColor(0, 128, 0)
+                                                                 : QColor();
+        m_lines->setItem(row, 0, item(QString::number(line.sortOrder) + QLatin1Char('.'), colour));
+        auto *check = item(QString());
+        check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        check->setCheckState(line.checked ? Qt::Checked : Qt::Unchecked);
+        m_lines->setItem(row, 1, check);
+        m_lines->setItem(row, 2, item(line.type, colour));
+        m_lines->setItem(row, 3, item(line.form, colour));
+        m_lines->setItem(row, 4, item(line.discipline, colour));
+    }
+    m_lines->resizeColumnsToContents();
+    m_filling = false;
+}
+
+void TfmDeliverMaster::showStudents()
+{
+    m_filling = true;
+    const QList<TDeliverMaster::Student> &students = m_master.Students();
+    m_students->setUpdatesEnabled(false);
+    m_students->setRowCount(int(students.size()));
+    const QColor locked = palette().color(QPalette::Disabled, QPalette::Text);
+    for (int row = 0; row < students.size(); ++row) {
+        const TDeliverMaster::Student &student = students[row];
+        const QColor colour = student.hasPlan ? locked : QColor();
+        m_students->setItem(row, 0, item(QString::number(row + 1), colour));
+        auto *check = item(QString());
+        check->setFlags(student.hasPlan ? Qt::ItemIsSelectable
+                                        : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        check->setCheckState(student.checked ? Qt::Checked : Qt::Unchecked);
+        m_students->setItem(row, 1, check);
+        auto *name = item(student.fio, colour);
+        if (student.hasPlan)
+            name->setToolTip(LxTr("У студента уже есть план на этот семестр"));
+        m_students->setItem(row, 2, name);
+    }
+    m_students->resizeColumnToContents(0);
+    m_students->resizeColumnToContents(1);
+    m_students->setUpdatesEnabled(true);
+    m_filling = false;
+}
+
+void TfmDeliverMaster::updateButtons()
+{
+    m_back->setEnabled(Page() == 2);
+    m_next->setEnabled(Page() == 1);
+    m_finish->setEnabled(Page() == 2);
+}
+
+void TfmDeliverMaster::next()
+{
+    try {
+        m_master.LoadStudents();
+    } catch (const std::exception &error) {
+        const QString message = ErrorMessage(error);
+        Log(message, elAppException);
+        if (ShowError)
+            ShowError(message);
+        return;
+    }
+    showStudents();
+    m_pages->setCurrentIndex(1);
+    updateButtons();
+}
+
+void TfmDeliverMaster::back()
+{
+    m_pages->setCurrentIndex(0);
+    updateButtons();
+}
+
+void TfmDeliverMaster::finish()
+{
+    try {
+        m_master.Deliver();
+    } catch (const std::exception &error) {
+        const QString message = ErrorMessage(error);
+        Log(message, elAppException);
+        if (ShowError)
+            ShowError(message);
+        return;
+    }
+    if (ShowInformation)
+        ShowInformation(LxTr("Учебный план разнесён успешно"));
+    accept();
+}
+
+void TfmDeliverMaster::reject()
+{
+    m_master.Cancel();
+    QDialog::reject();
+}
