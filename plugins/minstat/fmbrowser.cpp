@@ -4,14 +4,17 @@
 
 #include <lxlib/lxerror.h>
 #include <lxlib/lxnls.h>
+#include <lxlib/registry.h>
 #include <velmlib/velmutils.h>
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -31,9 +34,17 @@ TfmBrowser::TfmBrowser(std::optional<TPackageInfo::Kind> kind, QWidget *parent)
     , m_places(new QComboBox(this))
     , m_folders(new QListWidget(this))
     , m_packages(new QTreeWidget(this))
+    , m_path(new QLineEdit(this))
 {
+    m_path->setReadOnly(true);
     setWindowTitle(LxTr("Проводник"));
+    // The database's folder and its packages (a local database).
+    const QString database
+            = QFileInfo(Registry().Value(rgVelmKey(), QStringLiteral("DBName"))).absolutePath();
+    const QString databasePackages = QDir(database).filePath(QStringLiteral("packages"));
     const QList<std::pair<QString, QString>> places = {
+            {LxTr("Пакеты рабочего места"), databasePackages},
+            {LxTr("Папка базы данных"), database},
             {LxTr("Домашняя папка"), QDir::homePath()},
             {LxTr("Документы"),
              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)},
@@ -55,8 +66,8 @@ TfmBrowser::TfmBrowser(std::optional<TPackageInfo::Kind> kind, QWidget *parent)
     m_packages->setRootIsDecorated(false);
     m_packages->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_packages->header()->setSectionResizeMode(QHeaderView::Interactive);
-    m_packages->setColumnWidth(0, 200);
-    m_packages->setColumnWidth(1, 220);
+    m_packages->setColumnWidth(0, 180);
+    m_packages->setColumnWidth(1, 260);
     connect(m_packages, &QTreeWidget::itemDoubleClicked, this, &TfmBrowser::accept);
     connect(m_folders, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
         SetFolder(QDir(m_folder).absoluteFilePath(item->text()));
@@ -72,6 +83,7 @@ TfmBrowser::TfmBrowser(std::optional<TPackageInfo::Kind> kind, QWidget *parent)
     left->addWidget(new QLabel(LxTr("Место:"), this));
     left->addWidget(m_places);
     left->addWidget(new QLabel(LxTr("Папки:"), this));
+    left->addWidget(m_path);
     left->addWidget(m_folders);
     auto *right = new QVBoxLayout;
     right->addWidget(new QLabel(LxTr("Пакеты:"), this));
@@ -82,17 +94,21 @@ TfmBrowser::TfmBrowser(std::optional<TPackageInfo::Kind> kind, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(buttons);
-    resize(820, 460);
+    resize(1040, 480);
 
     QString folder = TMinStatSettings::Read(QLatin1String(kSection), QStringLiteral("Dir"));
     if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
+        folder = m_places->count() > 0 ? m_places->itemData(0).toString() : QDir::homePath();
     SetFolder(folder);
 }
 
 void TfmBrowser::SetFolder(const QString &folder)
 {
     m_folder = QDir(folder).absolutePath();
+    m_path->setText(QDir::toNativeSeparators(m_folder));
+    const int place = m_places->findData(m_folder);
+    if (place >= 0)
+        m_places->setCurrentIndex(place);
     m_folders->clear();
     QDir dir(m_folder);
     if (!dir.isRoot())

@@ -7,10 +7,12 @@
 #include <optional>
 
 class QComboBox;
+class QLineEdit;
 class QListWidget;
 class QTreeWidget;
 
-// "Проводник": packages of a folder. Places (home, documents, the demo and the last folder)
+// "Проводник": packages of a folder. Places (the workplace's packages beside a local database,
+// its folder, home, documents, desktop, the root)
 // stand where drives were; the folder list walks the tree and the package list shows every
 // *.pkg whose info.xml reads, with its organisation and description, several at a time. Files
 // that fail are named once in one message. The last folder is kept under "Dir".
@@ -41,6 +43,7 @@ private:
     QComboBox *m_places;
     QListWidget *m_folders;
     QTreeWidget *m_packages;
+    QLineEdit *m_path;
     QStringList m_errors;
     bool m_showErrors = true;
 };

@@ -12,6 +12,7 @@
 #include <velmlib/windowactions.h>
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
@@ -111,9 +112,19 @@ TfmMain::TfmMain(IVelmApplication *application, QWidget *parent)
             });
     connect(m_pages, &QTabWidget::currentChanged, m_actions, &TWindowActions::Update);
 
+    auto *hint = new QLabel(
+            LxTr("Создайте пакет (Ctrl+N) или откройте готовые (Ctrl+O): меню «Пакет»."), this);
+    hint->setAlignment(Qt::AlignCenter);
     auto *layout = new QVBoxLayout(this);
     layout->setMenuBar(menuBar);
+    layout->addWidget(hint);
     layout->addWidget(m_pages);
+    const auto showHint = [this, hint] {
+        hint->setVisible(m_pages->count() == 0);
+        m_pages->setVisible(m_pages->count() > 0);
+    };
+    connect(m_pages, &QTabWidget::currentChanged, this, showHint);
+    showHint();
     resize(1200, 700);
     m_actions->Update();
 }

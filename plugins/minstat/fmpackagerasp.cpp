@@ -39,6 +39,7 @@ TfmPackageRasp::TfmPackageRasp(IVelmApplication *application,
     layout->addWidget(m_grid, 1);
     layout->addWidget(m_status);
     Rebuild();
+    m_grid->setColumnWidth(0, 320);
     RestoreLayout();
 }
 

@@ -28,6 +28,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 enum Filter { Form, Basis, Citizens, Department, Workplace };
@@ -172,6 +174,8 @@ TfmPackageStat::TfmPackageStat(IVelmApplication *application,
     layout->addLayout(buttons);
     layout->addWidget(m_grid, 1);
     layout->addWidget(m_footer);
+    m_grid->horizontalHeader()->setDefaultSectionSize(
+            m_grid->fontMetrics().horizontalAdvance(u"Конт. 1 к."_s) + 16);
     Rebuild();
     RestoreLayout();
 }
@@ -230,6 +234,8 @@ void TfmPackageStat::Rebuild()
         fillWorkplaces();
     m_summary.Build(m_package.Data(), Filter());
     m_model->SetTable(&m_summary.Table(), shownColumns());
+    if (m_grid->columnWidth(0) < 200)
+        m_grid->setColumnWidth(0, 280);
     m_footer->update();
 }
 
