@@ -280,9 +280,17 @@ TEST_F(MarkBookTest, RetakeDeleteAndRenumberAsAnOperator)
     trad().SetCurrentLine(0);
     trad().SetLineValue(0, "MARKID", 4);
     trad().PostLine();
+    planDialog(2, 2020, 5);
+    trad().AddPlan();
+    trad().SetCurrentPlan(202001);
+    trad().SetCurrentLine(1);
+    trad().SetPracticeValue("PRACTPOST", "Медбрат");
     m_card->SaveChanges();
     EXPECT_EQ(lines(101, 202001), (QStringList{"1=1:30:0", "2=3:10:0", "3=1:30:1"}));
+    EXPECT_EQ(scalar("select PRACTPOST from STUDENTPRACTICEINFO").toString(), "Медбрат");
+    EXPECT_EQ(scalar("select count(*) from STUDENTPLAN").toInt(), 2);
     EXPECT_EQ(journalRows("-"), 1);
+    EXPECT_EQ(journalRows("+"), 1);
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
 }
 
