@@ -56,7 +56,7 @@ QString installedVersion()
 TVersionCheck::TVersionCheck(fb::Database &database, fb::Transaction &transaction)
     : m_database(database)
     , m_transaction(transaction)
-    , m_updaterDir(ExecutableDir())
+    , m_updaterDir(UserClientDir())
     , m_hooks(defaultHooks())
 {}
 
@@ -161,6 +161,7 @@ bool TVersionCheck::updateUpdater(int newerThan, int &updaterBuild)
     if (program.isEmpty())
         throw LxError(FormatText(LxTr("Программа обновления версии %s в базе данных пуста."),
                                  {updVersion}));
+    QDir().mkpath(m_updaterDir);
     QSaveFile file(fileName);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly) || file.write(program) != program.size()
@@ -180,8 +181,12 @@ bool TVersionCheck::updateUpdater(int newerThan, int &updaterBuild)
 
 bool TVersionCheck::startUpdater()
 {
+    // An updater written from the database wins over the one the installation came with.
+    const QString written = QDir(m_updaterDir).filePath(QLatin1String(kUpdaterProgram));
     const QString program
-            = GetFullFileName(QStringLiteral("BinPath"), QLatin1String(kUpdaterProgram));
+            = QFileInfo(written).isExecutable()
+                      ? written
+                      : GetFullFileName(QStringLiteral("BinPath"), QLatin1String(kUpdaterProgram));
     const QFileInfo info(program);
     if (!info.isFile() || !info.isExecutable()) {
         m_hooks.error(FormatText(LxTr("Программа обновления \"%s\" не найдена."), {program}));

@@ -16,9 +16,9 @@ class Transaction;
 // Compares the installed build (registry "Version") with the newest row of CLIENT_UPDATES.
 //
 // A database with a newer build first hands over every waiting updater row (written as
-// velmupdate into UpdaterDir and its version into the registry, one row at a time) and then
-// starts BinPath's velmupdate with the user's credentials. Run() is true when the program may
-// go on.
+// velmupdate into UpdaterDir and its version into the user's registry layer, one row at a time)
+// and then starts velmupdate with the user's credentials: the one written there, else BinPath's.
+// Run() is true when the program may go on.
 //
 // The credentials go to the updater in its environment (CredentialsVariable of commandline.h),
 // never among its arguments, which every user of the machine can read.
@@ -42,7 +42,8 @@ public:
     void SetCredentials(const QString &user, const QString &password);
     // Without asking (the "UPD" switch).
     void SetAskBeforeUpdate(bool ask) { m_ask = ask; }
-    // Where a new updater is written; the host executable's own directory by default.
+    // Where a new updater is written, and started from when it is there: UserClientDir by
+    // default, which the user may write (the installation's folder is not).
     void SetUpdaterDir(const QString &dir) { m_updaterDir = dir; }
     // Message boxes and QProcess::startDetached by default.
     void SetHooks(const Hooks &hooks);

@@ -3,6 +3,8 @@
 #include "commandline.h"
 #include "hostfixture.h"
 
+#include <lxlib/lxutils.h>
+#include <lxlib/registry.h>
 #include <velmfb/query.h>
 #include <velmfb/transaction.h>
 
@@ -67,34 +69,42 @@ protected:
         transaction.commit();
     }
 
+    static QByteArray standIn()
+    {
+        return "#!/bin/sh\n"
+               "cat /proc/$$/cmdline > \"$0.cmdline\"\n"
+               "cat /proc/$$/environ > \"$0.environ\"\n"
+               "echo \"$*\" >> \"$0.runs\"\n";
+    }
+
     void installStandIn()
     {
         QFile script(QDir(m_bin.path()).filePath("velmupdate"));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\n"
-                     "cat /proc/$$/cmdline > \"$0.cmdline\"\n"
-                     "cat /proc/$$/environ > \"$0.environ\"\n"
-                     "echo \"$*\" >> \"$0.runs\"\n");
+        script.write(standIn());
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    QByteArray recorded(const char *suffix) const
+    QByteArray recorded(const char *suffix, const QString &dir) const
     {
-        QFile file(QDir(m_bin.path()).filePath(QString("velmupdate.") + suffix));
+        QFile file(QDir(dir).filePath(QString("velmupdate.") + suffix));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    // The updater was started once, with no credentials in its command line and with them in
-    // its environment; the host itself keeps no copy of the variable to pass on.
-    void expectHandOver()
+    // The updater (BinPath's unless one was written from the database) was started once, with
+    // no credentials in its command line and with them in its environment; the host itself
+    // keeps no copy of the variable to pass on.
+    void expectHandOver(QString dir = {})
     {
-        EXPECT_EQ(waitForRuns(), "\n");
-        const QByteArray cmdline = recorded("cmdline");
+        if (dir.isEmpty())
+            dir = m_bin.path();
+        EXPECT_EQ(waitForRuns(dir), "\n");
+        const QByteArray cmdline = recorded("cmdline", dir);
         EXPECT_TRUE(cmdline.contains("velmupdate")) << cmdline.toStdString();
         EXPECT_FALSE(cmdline.contains("secret")) << cmdline.toStdString();
         EXPECT_FALSE(cmdline.contains("IVANOV")) << cmdline.toStdString();
-        const QList<QByteArray> environment = recorded("environ").split('\0');
+        const QList<QByteArray> environment = recorded("environ", dir).split('\0');
         EXPECT_TRUE(environment.contains(QByteArray(CredentialsVariable) + "=IVANOV\nsecret word"));
         EXPECT_FALSE(qEnvironmentVariableIsSet(CredentialsVariable));
     }
@@ -118,13 +128,16 @@ protected:
         return goOn;
     }
 
-    QString runs() const { return RecordedRuns(m_bin.path(), "velmupdate"); }
-    // The stand-in runs detached: give it a moment to write its line.
-    QString waitForRuns() const
+    QString runs(const QString &dir = {}) const
     {
-        for (int i = 0; i < 250 && runs().isEmpty(); ++i)
+        return RecordedRuns(dir.isEmpty() ? m_bin.path() : dir, "velmupdate");
+    }
+    // The stand-in runs detached: give it a moment to write its line.
+    QString waitForRuns(const QString &dir) const
+    {
+        for (int i = 0; i < 250 && runs(dir).isEmpty(); ++i)
             QThread::msleep(20);
-        return runs();
+        return runs(dir);
     }
     QString writtenUpdater() const { return QDir(m_hostDir.path()).filePath("velmupdate"); }
 
@@ -187,7 +200,8 @@ TEST_F(VersionCheckTest, TheUpdSwitchOrARefusalAsksNothingOrStops)
 TEST_F(VersionCheckTest, AWaitingUpdaterIsInstalledBeforeTheHandOver)
 {
     installStandIn();
-    const QByteArray updater = "#!/bin/sh\n# new updater\n";
+    // The new updater records its runs too, beside itself.
+    const QByteArray updater = standIn() + "# new updater\n";
     addRows({{101, "5.0.1.101", updater, true}, {102, "5.0.1.102", "zip", false}});
     EXPECT_FALSE(run());
     EXPECT_EQ(m_questions.size(), 1) << "the repeated pass asks no second time";
@@ -198,7 +212,11 @@ TEST_F(VersionCheckTest, AWaitingUpdaterIsInstalledBeforeTheHandOver)
     EXPECT_EQ(written.readAll(), updater);
     EXPECT_TRUE(QFileInfo(writtenUpdater()).isExecutable());
     EXPECT_EQ(m_registry.Get("Version"), "5.0.1.101");
-    expectHandOver();
+    // Into the user's layer: the machine's file is not the user's to change.
+    EXPECT_EQ(GetRegValue(rgVelmKey(), "Version", RegRoot::MachineFile), "5.0.1.100");
+    // The written updater is the one started.
+    expectHandOver(m_hostDir.path());
+    EXPECT_TRUE(runs().isEmpty());
 }
 
 TEST_F(VersionCheckTest, AnUpdaterAsTheNewestRowLetsTheProgramStart)
@@ -214,9 +232,9 @@ TEST_F(VersionCheckTest, AnUpdaterRowWithAnOlderVersionTextDoesNotLoop)
     installStandIn();
     // The version text names build 100, the row build 101: the registry keeps naming an older
     // build, yet the row is handed over once.
-    addRows({{101, "5.0.1.100", "updater", true}, {102, "5.0.1.102", "zip", false}});
+    addRows({{101, "5.0.1.100", standIn(), true}, {102, "5.0.1.102", "zip", false}});
     EXPECT_FALSE(run());
-    expectHandOver();
+    expectHandOver(m_hostDir.path());
 }
 
 TEST_F(VersionCheckTest, BadInstallationsGiveAClearErrorAndStop)
