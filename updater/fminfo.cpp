@@ -1,5 +1,7 @@
 #include "fminfo.h"
 
+#include "updatertr.h"
+
 #include <lxlib/lxnls.h>
 #include <velmrtf/reader.h>
 
@@ -15,11 +17,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return LxTrDomain("velmupdate", QString::fromUtf8(text));
-}
-
 // A readme is small; anything larger is not one.
 const qint64 kMaxReadme = qint64(8) << 20;
 
@@ -32,14 +29,14 @@ TfmInfo::TfmInfo(const QString &appCaption, const QString &appUrl, QWidget *pare
     , m_text(new QTextBrowser(this))
 {
     setObjectName(QStringLiteral("TfmInfo"));
-    setWindowTitle(tr("Обновление"));
-    auto *heading = new QLabel(tr("Информация"), this);
+    setWindowTitle(UpdTr("Обновление"));
+    auto *heading = new QLabel(UpdTr("Информация"), this);
     QFont headingFont = heading->font();
     headingFont.setBold(true);
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.2);
     heading->setFont(headingFont);
     auto *prompt
-            = new QLabel(FormatText(tr("Прочтите важную информацию об обновлении для \"%s %s\""),
+            = new QLabel(FormatText(UpdTr("Прочтите важную информацию об обновлении для \"%s %s\""),
                                     {appCaption, QString()}),
                          this);
     prompt->setWordWrap(true);
@@ -49,8 +46,8 @@ TfmInfo::TfmInfo(const QString &appCaption, const QString &appUrl, QWidget *pare
     m_text->setOpenLinks(false);
 
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *next = buttons->addButton(tr("Далее >"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(tr("Отмена"), QDialogButtonBox::RejectRole);
+    QPushButton *next = buttons->addButton(UpdTr("Далее >"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(UpdTr("Отмена"), QDialogButtonBox::RejectRole);
     next->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -70,8 +67,8 @@ bool TfmInfo::LoadFile(const QString &fileName, QString *error)
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxReadme) {
         if (error)
             *error = FormatText(
-                    tr("Не удалось открыть файл \"%s\": %s"),
-                    {fileName, file.isOpen() ? tr("файл слишком велик") : file.errorString()});
+                    UpdTr("Не удалось открыть файл \"%s\": %s"),
+                    {fileName, file.isOpen() ? UpdTr("файл слишком велик") : file.errorString()});
         return false;
     }
     const QByteArray data = file.readAll();

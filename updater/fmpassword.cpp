@@ -1,5 +1,7 @@
 #include "fmpassword.h"
 
+#include "updatertr.h"
+
 #include <lxlib/lxnls.h>
 
 #include <QDialogButtonBox>
@@ -8,22 +10,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString tr(const char *text)
-{
-    return LxTrDomain("velmupdate", QString::fromUtf8(text));
-}
-
-} // namespace
-
 TfmPassword::TfmPassword(const QString &user, const QString &password, QWidget *parent)
     : QDialog(parent)
     , m_user(new QLineEdit(user.toUpper(), this))
     , m_password(new QLineEdit(password, this))
 {
     setObjectName(QStringLiteral("TfmPassword"));
-    setWindowTitle(tr("Ввод пароля"));
+    setWindowTitle(UpdTr("Ввод пароля"));
     m_password->setEchoMode(QLineEdit::Password);
     connect(m_user, &QLineEdit::textEdited, this, [this](const QString &text) {
         const int position = m_user->cursorPosition();
@@ -32,10 +25,10 @@ TfmPassword::TfmPassword(const QString &user, const QString &password, QWidget *
     });
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Login"), m_user);
-    form->addRow(tr("Пароль"), m_password);
+    form->addRow(UpdTr("Пароль"), m_password);
     auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(tr("ОК"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(tr("Отмена"), QDialogButtonBox::RejectRole);
+    buttons->addButton(UpdTr("ОК"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(UpdTr("Отмена"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);

@@ -1,5 +1,7 @@
 #include "fmprogress.h"
 
+#include "updatertr.h"
+
 #include <lxlib/lxnls.h>
 
 #include <QProgressBar>
@@ -10,7 +12,7 @@ TfmProgress::TfmProgress(int max, QWidget *parent)
     , m_bar(new QProgressBar(this))
 {
     setObjectName(QStringLiteral("TfmProgress"));
-    setWindowTitle(LxTrDomain("velmupdate", QStringLiteral("Обновление")));
+    setWindowTitle(UpdTr("Обновление"));
     m_bar->setRange(0, std::max(max, 0));
     m_bar->setValue(0);
     auto *layout = new QVBoxLayout(this);

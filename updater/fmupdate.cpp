@@ -1,5 +1,7 @@
 #include "fmupdate.h"
 
+#include "updatertr.h"
+
 #include <lxlib/lxnls.h>
 #include <lxlib/stages.h>
 
@@ -14,7 +16,7 @@ TfmUpdate::TfmUpdate(QWidget *parent)
     , m_stages(new TStages(this))
 {
     setObjectName(QStringLiteral("TfmUpdate"));
-    setWindowTitle(LxTrDomain("velmupdate", QStringLiteral("Обновление")));
+    setWindowTitle(UpdTr("Обновление"));
     QFont titleFont = m_title->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
@@ -29,8 +31,7 @@ TfmUpdate::TfmUpdate(QWidget *parent)
 
 void TfmUpdate::SetUp(const QString &appCaption, const QStringList &stages)
 {
-    m_title->setText(FormatText(
-            LxTrDomain("velmupdate", QStringLiteral("Обновление программы \"%s\"")), {appCaption}));
+    m_title->setText(FormatText(UpdTr("Обновление программы \"%s\""), {appCaption}));
     m_stages->SetItems(stages);
     m_stages->setMinimumSize(m_stages->size());
     // The list's height and 90 pixels for the title and the margins.

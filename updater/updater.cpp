@@ -1,5 +1,7 @@
 #include "updater.h"
 
+#include "updatertr.h"
+
 #include "updaterui.h"
 
 #include <lxlib/credentials.h>
@@ -33,13 +35,7 @@
 
 namespace {
 
-const char kDomain[] = "velmupdate";
 const char kScriptName[] = "update.pass";
-
-QString tr(const char *text)
-{
-    return LxTrDomain(kDomain, QString::fromUtf8(text));
-}
 
 // Ends the run without an error box: a cancelled password dialog, the script's Abort.
 struct SilentEnd
@@ -88,7 +84,7 @@ end;
 
 function GetAppURL: string;
 begin
-  Result := 'https://velmor.org/';
+  Result := 'https://velmor.example/';
 end;
 
 function GetAppExeName: string;
@@ -206,7 +202,7 @@ void TUpdater::loadSettings()
         QSaveFile file(fileName);
         const QByteArray text = DefaultSettingsScript().toUtf8();
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-            throw LxError(FormatText(tr("Не удалось записать файл \"%s\": %s"),
+            throw LxError(FormatText(UpdTr("Не удалось записать файл \"%s\": %s"),
                                      {fileName, file.errorString()}));
     }
     m_settings = std::make_unique<script::Engine>();
@@ -220,13 +216,13 @@ void TUpdater::loadSettings()
         if (!language.isEmpty())
             qputenv("LANGUAGE", language.toUtf8());
     }
-    LxBindDomain(kDomain);
+    LxBindDomain(UpdaterDomain);
 }
 
 QString TUpdater::setting(const QString &function) const
 {
     if (!m_settings->hasFunction(function))
-        throw LxError(FormatText(tr("В файле updater.pass нет функции %s."), {function}));
+        throw LxError(FormatText(UpdTr("В файле updater.pass нет функции %s."), {function}));
     script::Value result;
     if (m_settings->call(function, {}, &result) != script::Status::Ok)
         throw LxError(QStringLiteral("updater.pass, ") + function + QStringLiteral(": ")
@@ -259,7 +255,7 @@ bool TUpdater::checkMutex()
         caption = setting(QStringLiteral("GetAppCaption"));
     } catch (const std::exception &) {
     }
-    m_ui.ShowError(FormatText(tr("Необходимо завершить программу \"%s\" или другие обновления."),
+    m_ui.ShowError(FormatText(UpdTr("Необходимо завершить программу \"%s\" или другие обновления."),
                               {caption}));
     return false;
 }
@@ -397,7 +393,7 @@ void TUpdater::clientUpdate()
         for (const Package &package : packages) {
             if (package.isUpdater)
                 break;
-            stages << FormatText(tr("Обновление версии %s до версии %s"),
+            stages << FormatText(UpdTr("Обновление версии %s до версии %s"),
                                  {previous, package.version});
             previous = package.version;
         }
@@ -421,11 +417,11 @@ void TUpdater::clientUpdate()
         }
         // A package whose script records no version would bring the host back here forever.
         if (last && BuildNumber(setting(QStringLiteral("GetAppVersion"))) < last->build)
-            throw LxError(FormatText(tr("Обновление до версии %s не записало новую версию "
-                                        "программы (значение Version)."),
+            throw LxError(FormatText(UpdTr("Обновление до версии %s не записало новую версию "
+                                           "программы (значение Version)."),
                                      {last->version}));
         if (exhausted && last)
-            m_ui.ShowInformation(tr("Обновление установлено успешно."));
+            m_ui.ShowInformation(UpdTr("Обновление установлено успешно."));
     }
     startHost();
     Log(QStringLiteral("End client update"), elInfo);
@@ -438,7 +434,7 @@ void TUpdater::databaseUpdate(const QString &packageFile)
     prepareConnection();
     QFile file(packageFile);
     if (!file.open(QIODevice::ReadOnly))
-        throw LxError(FormatText(tr("Не удалось открыть файл \"%s\": %s"),
+        throw LxError(FormatText(UpdTr("Не удалось открыть файл \"%s\": %s"),
                                  {packageFile, file.errorString()}));
     const QByteArray zip = file.readAll();
     file.close();
@@ -462,7 +458,7 @@ void TUpdater::applyPackage(const QString &version,
         buffer.open(QIODevice::ReadOnly);
         TZipExtractor().Extract(buffer, version, dir);
         if (!QFileInfo(dir + QLatin1String(kScriptName)).isFile())
-            throw LxError(FormatText(tr("Пакет \"%s\" не содержит файла %s."),
+            throw LxError(FormatText(UpdTr("Пакет \"%s\" не содержит файла %s."),
                                      {version, QLatin1String(kScriptName)}));
         runUpdateScript(dir, version);
     } catch (...) {
@@ -483,7 +479,7 @@ void TUpdater::runUpdateScript(const QString &dir, const QString &version)
     const QString fileName = dir + QLatin1String(kScriptName);
     if (!engine.compileFile(fileName))
         throw LxError(
-                FormatText(tr("Пакет \"%s\", %s: %s"),
+                FormatText(UpdTr("Пакет \"%s\", %s: %s"),
                            {version, QLatin1String(kScriptName), describe(engine.compileError())}));
     const script::Status status = engine.runMain();
     if (status != script::Status::Ok) {
@@ -493,7 +489,7 @@ void TUpdater::runUpdateScript(const QString &dir, const QString &version)
             throw SilentEnd{QStringLiteral("Abort in ") + QLatin1String(kScriptName)
                             + QLatin1Char(' ') + version};
         throw LxError(
-                FormatText(tr("Пакет \"%s\", %s: %s"),
+                FormatText(UpdTr("Пакет \"%s\", %s: %s"),
                            {version, QLatin1String(kScriptName), engine.runtimeError().text()}));
     }
     // What the script did not end stands: it ran to its end.
@@ -508,7 +504,7 @@ void TUpdater::startHost()
     environment.insert(QLatin1String(CredentialsVariable), CredentialsText(m_user, m_password));
     Log(QStringLiteral("Start ") + program, elInfo);
     if (!m_ui.StartProgram(program, {QStringLiteral("-UPD")}, environment)) {
-        m_ui.ShowError(FormatText(tr("Не удалось запустить программу \"%s\"."), {program}));
+        m_ui.ShowError(FormatText(UpdTr("Не удалось запустить программу \"%s\"."), {program}));
         return;
     }
     m_hostStarted = true;
@@ -628,8 +624,8 @@ void TUpdater::installEnvironment(script::Engine &engine, bool updateScript)
                 ini.setValue(a[1].toString() + QLatin1Char('/') + a[2].toString(), a[3].toString());
                 ini.sync();
                 if (ini.status() != QSettings::NoError)
-                    throw LxError(
-                            FormatText(tr("Не удалось записать файл \"%s\"."), {a[0].toString()}));
+                    throw LxError(FormatText(UpdTr("Не удалось записать файл \"%s\"."),
+                                             {a[0].toString()}));
                 return Value();
             });
     engine.addFunction(QStringLiteral("function DeleteFile(FileName: string): Boolean"),

@@ -1,5 +1,7 @@
 #include "widgetupdaterui.h"
 
+#include "updatertr.h"
+
 #include "fminfo.h"
 #include "fmpassword.h"
 #include "fmprogress.h"
@@ -13,15 +15,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QProcess>
-
-namespace {
-
-QString tr(const char *text)
-{
-    return LxTrDomain("velmupdate", QString::fromUtf8(text));
-}
-
-} // namespace
 
 TWidgetUpdaterUi::TWidgetUpdaterUi()
     : m_update(std::make_unique<TfmUpdate>())
@@ -41,12 +34,12 @@ QWidget *TWidgetUpdaterUi::activeWindow() const
 
 void TWidgetUpdaterUi::ShowError(const QString &message)
 {
-    QMessageBox::critical(activeWindow(), tr("Обновление"), message);
+    QMessageBox::critical(activeWindow(), UpdTr("Обновление"), message);
 }
 
 void TWidgetUpdaterUi::ShowInformation(const QString &message)
 {
-    QMessageBox::information(activeWindow(), tr("Обновление"), message);
+    QMessageBox::information(activeWindow(), UpdTr("Обновление"), message);
 }
 
 bool TWidgetUpdaterUi::AskPassword(QString &user, QString &password)

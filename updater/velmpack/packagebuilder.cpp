@@ -31,9 +31,11 @@ QByteArray readFile(const QString &fileName)
     return file.readAll();
 }
 
+// A plug-in module carries the manifest of this system's class factory.
 bool isPlugin(const QString &fileName)
 {
-    return !QPluginLoader(fileName).metaData().isEmpty();
+    return QPluginLoader(fileName).metaData().value(QStringLiteral("IID")).toString()
+           == QLatin1String("org.velmor.IVelmClassFactory/1.0");
 }
 
 } // namespace
