@@ -1,6 +1,7 @@
 #include "studyplanplugin.h"
 
 #include "fmdelivermaster.h"
+#include "fmplanimport.h"
 #include "fmstudyplans.h"
 #include "studyplans.h"
 
@@ -17,6 +18,7 @@ TStudyPlanPlugin::~TStudyPlanPlugin()
 {
     m_window.reset();
     TStudyPlans::DeliverEntry = nullptr;
+    TStudyPlans::ImportEntry = nullptr;
 }
 
 QVariant TStudyPlanPlugin::DoExecute(ILxParams *params)
@@ -30,6 +32,11 @@ QVariant TStudyPlanPlugin::DoExecute(ILxParams *params)
                 TfmDeliverMaster master(application, QApplication::activeWindow());
                 master.Open(epTitleId);
                 return master.exec() == QDialog::Accepted;
+            };
+            TStudyPlans::ImportEntry = [](TStudyPlans &) {
+                TfmPlanImport import(QApplication::activeWindow());
+                import.exec();
+                return import.Stored();
             };
             m_window = std::make_unique<TfmStudyPlans>(Application());
         }
