@@ -2,9 +2,11 @@
 
 #include "fmmarkbook.h"
 #include "frmarkbooktrad.h"
+#include "markbookplugin.h"
 #include "markbooktrad.h"
 
 #include <velmlib/windowactions.h>
+#include <velmtypelib/ilxparams.h>
 
 #include <QAction>
 #include <QComboBox>
@@ -97,6 +99,34 @@ TEST_F(FmMarkBookTest, SeveralSelectedShowTheCountAndOnlyHoursCanBeTyped)
     EXPECT_TRUE(m_form->Action("actMarkBookDeletePlan")->isEnabled());
     EXPECT_FALSE(m_form->Action("actMarkBookAddTestList")->isEnabled())
             << "the sheets come with their own window";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FmMarkBookTest, ThePlugInsActions)
+{
+    plan(101, 1, {"1:Н:э"});
+    ASSERT_NO_FATAL_FAILURE(start());
+    TMarkBookPlugin plugin;
+    plugin.Init(&m_application);
+    const auto run = [&](const QString &action) {
+        const std::unique_ptr<ILxParams> params = CoLxParams::Create();
+        params->SetValue(QStringLiteral("Action"), action);
+        return plugin.Execute(params.get()).toBool();
+    };
+    EXPECT_FALSE(run("Update")) << "no window yet";
+    EXPECT_TRUE(run("view"));
+    ASSERT_NE(plugin.Window(), nullptr);
+    EXPECT_TRUE(plugin.Window()->isVisible());
+    EXPECT_EQ(plugin.Window()->Card().Title(), "Андреев");
+    moveTo(1);
+    EXPECT_TRUE(run("UPDATE"));
+    EXPECT_EQ(plugin.Window()->Card().Title(), "Борисов");
+    EXPECT_FALSE(run("Print"));
+    EXPECT_TRUE(plugin.BeforeApplClose());
+    EXPECT_FALSE(plugin.Window()->isVisible());
 }
 
 } // namespace
