@@ -1,6 +1,7 @@
 #include "demogenerator.h"
 
 #include "demomarkbook.h"
+#include "demoncorders.h"
 #include "demoorders.h"
 #include "demophoto.h"
 #include "demoplaceplans.h"
@@ -642,4 +643,5 @@ void DemoGenerator::run()
     if (DemoMarkBook::available(transaction))
         DemoMarkBook::make(transaction, m_settings.year, m_settings.seed);
     transaction.commit();
+    DemoNCOrders::make(m_database, m_settings.year, m_settings.seed, DemoNCOrders::defaultOrdersDir());
 }

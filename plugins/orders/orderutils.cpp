@@ -4,23 +4,17 @@
 #include <lxlib/lxlog.h>
 #include <lxlib/lxnls.h>
 #include <velmfb/charset.h>
+#include <velmordertemplates/rzplainutils.h>
 #include <velmtypelib/ilxparams.h>
 #include <velmtypelib/ivelmapplication.h>
 
 #include <padeg/padeg.h>
 
 #include <QLibrary>
-#include <QRegularExpression>
 
 namespace {
 
 using GetFIOFromStrFn = int (*)(char *, const char *, int, int);
-
-int wordCount(const QString &text)
-{
-    static const QRegularExpression separators(QStringLiteral("[ .]+"));
-    return int(text.split(separators, Qt::SkipEmptyParts).size());
-}
 
 } // namespace
 
@@ -87,7 +81,7 @@ QString TOrderUtils::GetFIOPadeg(const QString &fio, int sex, int padeg)
         if (written == -1)
             throw LxError(PadegError());
         const QString result = fb::Charset().decode(out + 1, quint8(out[0]));
-        return wordCount(result) == wordCount(fio) ? result : fio;
+        return TRzPlainUtils::SameWordCount(fio, result) ? result : fio;
     } catch (const std::exception &error) {
         reportError(ErrorMessage(error));
         throw;

@@ -2,9 +2,8 @@
 //   velmtemplate [-U user] [-P password] DATABASE TEMPLATE [NAME=VALUE ...] -o OUT.rtf
 // prints the section's parameters as NAME=VALUE lines; errors go to stderr with exit code 1.
 
-#include "templatetoolutils.h"
-
 #include <velmordertemplates/corozivoza.h>
+#include <velmordertemplates/rzplainutils.h>
 #include <velmordertemplates/rzscript.h>
 
 #include <lxlib/lxerror.h>
@@ -71,7 +70,7 @@ int main(int argc, char **argv)
         engine.SetVariable(QStringLiteral("OrderParams"),
                            QVariant::fromValue<QObject *>(&orderParams));
         engine.SetVariable(QStringLiteral("CurDate"), QDate::currentDate());
-        TTemplateToolUtils utils;
+        TRzPlainUtils utils;
         engine.SetVariable(QStringLiteral("Utils"), QVariant::fromValue<QObject *>(&utils));
         engine.LoadFromFile(positional[1]);
         for (const QString &a : std::as_const(assignments)) {
