@@ -68,13 +68,16 @@ TEST(DemoData, EveryStudentHasAConsistentHistory)
     fb::Transaction tr(*db);
     auto count = [&](const QString &sql) { return fb::Query::scalar(tr, sql).toInt(); };
 
-    EXPECT_EQ(count(u"select count(*) from STUDENTS"_s), 400);
+    // Applicants (status 6) wait for the demo's enrolment order: they have no history yet.
+    EXPECT_EQ(count(u"select count(*) from STUDENTS where STATUSID <> 6"_s), 400);
+    EXPECT_GT(count(u"select count(*) from STUDENTS where STATUSID = 6"_s), 0);
     for (const char *table : tables) {
         if (QLatin1String(table) == "ORDERS")
             continue;
         SCOPED_TRACE(table);
-        EXPECT_EQ(count(u"select count(*) from STUDENTS S where not exists (select 1 from %1 H "
-                        "where H.STUDENTID = S.STUDENTID)"_s.arg(QString::fromLatin1(table))),
+        EXPECT_EQ(count(u"select count(*) from STUDENTS S where S.STATUSID <> 6 and not exists "
+                        "(select 1 from %1 H where H.STUDENTID = S.STUDENTID)"_s.arg(
+                                QString::fromLatin1(table))),
                   0);
     }
     // The register's columns hold the newest value of each history.

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -119,21 +120,17 @@ QStringList schema(fb::Database &db)
 }
 
 // Every row of every table but the record of the scripts.
-QMap<QString, QByteArray> rows(fb::Database &db)
+// The rows of every table, each as a line of text.
+QMap<QString, QStringList> rows(fb::Database &db)
 {
     fb::Transaction tr(db);
-    QMap<QString, QByteArray> result;
+    QMap<QString, QStringList> result;
     const QStringList tables = lines(
             tr,
             u"select RDB$RELATION_NAME from RDB$RELATIONS where RDB$RELATION_TYPE = 0 "
             "and coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$RELATION_NAME <> 'SCHEMA_SCRIPTS'"_s);
-    for (const QString &table : tables) {
-        const QStringList content = lines(tr, u"select * from %1"_s.arg(table));
-        result.insert(
-                table,
-                QCryptographicHash::hash(content.join(u'\n').toUtf8(), QCryptographicHash::Sha256)
-                        + QByteArray::number(content.size()));
-    }
+    for (const QString &table : tables)
+        result.insert(table, lines(tr, u"select * from %1"_s.arg(table)));
     tr.commit();
     return result;
 }
@@ -191,8 +188,8 @@ TEST(Upgrade, AnOlderDatabaseGetsTheNewScriptsAndKeepsEveryRow)
             fb::Query::run(tr, u"drop table SCHEMA_SCRIPTS"_s);
             tr.commit();
         }
-        const QMap<QString, QByteArray> before = rows(*db);
-        ASSERT_TRUE(before.value(u"STUDENTS"_s).endsWith("300"));
+        const QMap<QString, QStringList> before = rows(*db);
+        ASSERT_GE(before.value(u"STUDENTS"_s).size(), 300); // with the applicants, when made
         // The comparison below sees what the upgrade has to add.
         EXPECT_NE(schema(*db), expectedSchema);
         db->disconnect();
@@ -210,10 +207,16 @@ TEST(Upgrade, AnOlderDatabaseGetsTheNewScriptsAndKeepsEveryRow)
                 << reports.join(u'\n').toStdString();
 
         db = fixture.connect(o.database, u"SYSDBA"_s);
-        // Every table it had keeps its rows; the new ones hold what their scripts write.
-        const QMap<QString, QByteArray> after = rows(*db);
-        for (auto it = before.begin(); it != before.end(); ++it)
-            EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+        // Every table it had keeps its rows (a new script may add reference rows); the new
+        // tables hold what their scripts write.
+        const QMap<QString, QStringList> after = rows(*db);
+        for (auto it = before.begin(); it != before.end(); ++it) {
+            const QStringList now = after.value(it.key());
+            const QSet<QString> kept(now.begin(), now.end());
+            for (const QString &row : it.value())
+                EXPECT_TRUE(kept.contains(row))
+                        << it.key().toStdString() << ": " << row.toStdString();
+        }
         EXPECT_EQ(schema(*db), expectedSchema);
         EXPECT_EQ(applied(*db).keys(), expectedScripts.keys());
         EXPECT_EQ(applied(*db).values(), expectedScripts.values());
@@ -316,7 +319,7 @@ TEST(Upgrade, HistoryKeepsTheOrderKeysItHadBeforeTheOrdersTable)
         fb::Query::run(tr, u"update HS_MOVEMENT set ORDERID = 7002 where MOVEMENTID = 1"_s);
         tr.commit();
     }
-    const QMap<QString, QByteArray> before = rows(*db);
+    const QMap<QString, QStringList> before = rows(*db);
     db->disconnect();
 
     InstallOptions upgrade = fixture.options(u"old.fdb"_s);
@@ -324,7 +327,7 @@ TEST(Upgrade, HistoryKeepsTheOrderKeysItHadBeforeTheOrdersTable)
     Installer(upgrade).run();
 
     db = fixture.connect(o.database, u"SYSDBA"_s);
-    const QMap<QString, QByteArray> after = rows(*db);
+    const QMap<QString, QStringList> after = rows(*db);
     for (const char *table : {"HS_COURSE", "HS_GROUPNUM", "HS_MOVEMENT"})
         EXPECT_EQ(after.value(QString::fromLatin1(table)), before.value(QString::fromLatin1(table)))
                 << table;
