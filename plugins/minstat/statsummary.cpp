@@ -64,21 +64,27 @@ void TStatSummary::Build(const TStatTable &data, const TStatFilter &filter)
         columns.append({QLatin1String(group) + QStringLiteral("ALL"), TXMLFieldDef::Integer, 0});
     m_table.SetColumns(columns);
     m_table.AppendRowsFrom(grouped);
+    m_totals.clear();
+    for (const char *group : kGroups) {
+        Total total{m_table.ColumnIndex(QLatin1String(group) + QStringLiteral("ALL")), {}};
+        for (int course = 1; course <= 6; ++course) {
+            const int c = m_table.ColumnIndex(QLatin1String(group) + QString::number(course));
+            if (c >= 0)
+                total.parts << c;
+        }
+        m_totals << total;
+    }
     for (int r = 0; r < m_table.RowCount(); ++r)
         computeTotals(r);
 }
 
 void TStatSummary::computeTotals(int row)
 {
-    for (const char *group : kGroups) {
+    for (const Total &total : m_totals) {
         qint64 sum = 0;
-        for (int course = 1; course <= 6; ++course) {
-            const int c = m_table.ColumnIndex(QLatin1String(group) + QString::number(course));
-            if (c >= 0)
-                sum += m_table.Value(row, c).toLongLong();
-        }
-        m_table.SetValue(
-                row, m_table.ColumnIndex(QLatin1String(group) + QStringLiteral("ALL")), sum);
+        for (const int c : total.parts)
+            sum += m_table.Value(row, c).toLongLong();
+        m_table.SetValue(row, total.column, sum);
     }
 }
 

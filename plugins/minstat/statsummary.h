@@ -44,7 +44,14 @@ public:
 private:
     void computeTotals(int row);
 
+    struct Total
+    {
+        int column;
+        QList<int> parts; // the six courses' columns
+    };
+
     TStatTable m_table;
+    QList<Total> m_totals;
     QList<int> m_filtered;
     QList<QList<int>> m_sources;
     QStringList m_counts;

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <QMultiHash>
 #include <QSaveFile>
 #include <QStringEncoder>
 #include <QXmlStreamReader>
@@ -18,12 +19,18 @@
 
 namespace {
 
-QString trimmedRight(const QString &text)
+QStringView trimmedView(const QVariant &value, QString &holder)
 {
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == u' ')
-        --end;
-    return text.left(end);
+    QStringView view;
+    if (value.typeId() == QMetaType::QString) {
+        view = *static_cast<const QString *>(value.constData());
+    } else {
+        holder = value.toString();
+        view = holder;
+    }
+    while (!view.isEmpty() && view.back() == u' ')
+        view.chop(1);
+    return view;
 }
 
 bool sameValue(const QVariant &a, const QVariant &b, TXMLFieldDef::Kind kind)
@@ -41,8 +48,31 @@ bool sameValue(const QVariant &a, const QVariant &b, TXMLFieldDef::Kind kind)
         return a.toDate() == b.toDate();
     case TXMLFieldDef::DateTime:
         return a.toDateTime() == b.toDateTime();
-    default:
-        return trimmedRight(a.toString()) == trimmedRight(b.toString());
+    default: {
+        QString ha, hb;
+        return trimmedView(a, ha) == trimmedView(b, hb);
+    }
+    }
+}
+
+// A hash of a key value that agrees with sameValue.
+size_t keyHash(const QVariant &value, TXMLFieldDef::Kind kind)
+{
+    if (!value.isValid())
+        return 0x9e3779b9u;
+    switch (kind) {
+    case TXMLFieldDef::Integer:
+    case TXMLFieldDef::Boolean:
+        return qHash(value.toLongLong());
+    case TXMLFieldDef::Float:
+        return qHash(value.toDouble());
+    case TXMLFieldDef::Date:
+    case TXMLFieldDef::DateTime:
+        return qHash(value.toDateTime().toMSecsSinceEpoch());
+    default: {
+        QString holder;
+        return qHash(trimmedView(value, holder));
+    }
     }
 }
 
@@ -295,21 +325,43 @@ int TStatTable::DeleteRows(const QString &column, const QVariant &value)
 
 QList<int> TStatTable::FilterRows(const QList<TStatCondition> &conditions) const
 {
-    QList<std::pair<int, QVariant>> tests;
+    struct Test
+    {
+        int column;
+        TXMLFieldDef::Kind kind;
+        QVariant value;
+        QString text; // the value of a text column without trailing blanks
+    };
+    QList<Test> tests;
     for (const TStatCondition &condition : conditions) {
         const int c = CheckedColumnIndex(condition.column);
         bool ok = false;
         const QVariant value = Convert(condition.value, m_columns.at(c), &ok);
         if (!ok)
             return {}; // a value of another kind matches no row
-        tests.append({c, value});
+        QString holder;
+        const bool text = m_columns.at(c).kind == TXMLFieldDef::String;
+        tests.append({c,
+                      m_columns.at(c).kind,
+                      value,
+                      text && value.isValid() ? trimmedView(value, holder).toString() : QString()});
     }
     QList<int> result;
     for (int r = 0; r < m_rows.size(); ++r) {
         const QVariantList &row = m_rows.at(r);
-        if (std::all_of(tests.cbegin(), tests.cend(), [&](const auto &test) {
-                return sameValue(row.at(test.first), test.second, m_columns.at(test.first).kind);
-            }))
+        bool pass = true;
+        for (const Test &test : tests) {
+            const QVariant &value = row.at(test.column);
+            if (test.kind == TXMLFieldDef::String && test.value.isValid() && value.isValid()) {
+                QString holder;
+                pass = trimmedView(value, holder) == test.text;
+            } else {
+                pass = sameValue(value, test.value, test.kind);
+            }
+            if (!pass)
+                break;
+        }
+        if (pass)
             result.append(r);
     }
     return result;
@@ -322,40 +374,59 @@ TStatTable::GroupSum(const QList<int> &rows, const QStringList &keys, const QStr
     for (const QString &key : keys)
         keyColumns.append(CheckedColumnIndex(key));
     QList<int> sumColumns;
-    for (const QString &sum : sums)
+    QList<bool> isFloat;
+    for (const QString &sum : sums) {
         sumColumns.append(CheckedColumnIndex(sum));
+        isFloat.append(m_columns.at(sumColumns.last()).kind == TXMLFieldDef::Float);
+    }
 
     TStatTable result;
     result.m_columns = m_columns;
-    QHash<QString, int> groupOf;
+    // Groups by the hash of their keys; rows of equal hashes are told apart by their values.
+    QMultiHash<size_t, int> groupsByHash;
+    QList<QList<qint64>> integers; // per group, per sum column
+    QList<QList<double>> floats;
+    const auto sameKeys = [&](const QVariantList &a, const QVariantList &b) {
+        for (const int c : keyColumns) {
+            if (!sameValue(a.at(c), b.at(c), m_columns.at(c).kind))
+                return false;
+        }
+        return true;
+    };
     for (const int r : rows) {
         const QVariantList &row = m_rows.at(r);
-        QString key;
+        size_t hash = 0;
         for (const int c : keyColumns)
-            key += (row.at(c).isValid() ? QStringLiteral("+") + trimmedRight(row.at(c).toString())
-                                        : QStringLiteral("-"))
-                   + QChar(0);
-        const auto it = groupOf.constFind(key);
-        if (it == groupOf.constEnd()) {
-            groupOf.insert(key, int(result.m_rows.size()));
-            QVariantList copy = row;
-            for (const int c : sumColumns) {
-                const bool isFloat = m_columns.at(c).kind == TXMLFieldDef::Float;
-                copy[c] = isFloat ? QVariant(row.at(c).toDouble())
-                                  : QVariant(row.at(c).toLongLong());
+            hash = hash * 31 + keyHash(row.at(c), m_columns.at(c).kind);
+        int group = -1;
+        for (auto it = groupsByHash.constFind(hash); it != groupsByHash.cend() && it.key() == hash;
+             ++it) {
+            if (sameKeys(result.m_rows.at(*it), row)) {
+                group = *it;
+                break;
             }
-            result.m_rows.append(copy);
-            result.m_groupSources.append(QList<int>{r});
-            continue;
         }
-        QVariantList &target = result.m_rows[*it];
-        for (const int c : sumColumns) {
-            if (m_columns.at(c).kind == TXMLFieldDef::Float)
-                target[c] = target.at(c).toDouble() + row.at(c).toDouble();
+        if (group < 0) {
+            group = int(result.m_rows.size());
+            groupsByHash.insert(hash, group);
+            result.m_rows.append(row);
+            result.m_groupSources.append(QList<int>());
+            integers.append(QList<qint64>(sumColumns.size(), 0));
+            floats.append(QList<double>(sumColumns.size(), 0.0));
+        }
+        result.m_groupSources[group].append(r);
+        for (int i = 0; i < sumColumns.size(); ++i) {
+            const QVariant &value = row.at(sumColumns[i]);
+            if (isFloat[i])
+                floats[group][i] += value.toDouble();
             else
-                target[c] = target.at(c).toLongLong() + row.at(c).toLongLong();
+                integers[group][i] += value.toLongLong();
         }
-        result.m_groupSources[*it].append(r);
+    }
+    for (int g = 0; g < result.m_rows.size(); ++g) {
+        QVariantList &target = result.m_rows[g];
+        for (int i = 0; i < sumColumns.size(); ++i)
+            target[sumColumns[i]] = isFloat[i] ? QVariant(floats[g][i]) : QVariant(integers[g][i]);
     }
     return result;
 }
@@ -363,8 +434,11 @@ TStatTable::GroupSum(const QList<int> &rows, const QStringList &keys, const QStr
 void TStatTable::SortBy(const QString &column)
 {
     const int c = CheckedColumnIndex(column);
-    QCollator collator;
-    collator.setNumericMode(true);
+    static thread_local const QCollator collator = [] {
+        QCollator c;
+        c.setNumericMode(true);
+        return c;
+    }();
     QList<int> order(m_rows.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {

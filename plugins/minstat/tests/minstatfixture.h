@@ -24,8 +24,8 @@ protected:
         QString eduForm = QStringLiteral("ДН");
         QString eduBasis = QStringLiteral("Б");
         int status = 1;
-        QVariant country;   // COUNTRYID, null for none
-        QVariant admission; // ADMISSIONDATE
+        QVariant country = {};   // COUNTRYID, null for none
+        QVariant admission = {}; // ADMISSIONDATE
     };
     void addStudent(const Student &s);
     // One HS_* row: table, student, date, column, value.

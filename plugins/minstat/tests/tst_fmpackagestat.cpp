@@ -74,8 +74,9 @@ TEST_F(FmPackageStat, FiltersTotalsAndEditing)
     qint64 sum = 0;
     for (int r = 0; r < data.RowCount(); ++r) {
         sum += data.Value(r, u"CS2"_s).toLongLong();
-        if (data.Value(r, u"DBCODE"_s).toString() == u"01"_s)
+        if (data.Value(r, u"DBCODE"_s).toString() == u"01"_s) {
             EXPECT_LE(data.Value(r, u"CS2"_s).toInt(), 1);
+        }
     }
     EXPECT_EQ(sum, 10);
 
