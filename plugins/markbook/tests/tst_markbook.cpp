@@ -338,3 +338,33 @@ TEST_F(MarkBookTest, DeletingAPlanForSeveralStudents)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MarkBookTest, AnEditedPlanMovesToItsNewKeyAndStaysSelected)
+{
+    plan(101, 1, {"1:Н:э", "3:П:з"});
+    sql("insert into STUDENTPRACTICEINFO (STUDENTID, PLANID, NUMORDER, PRACTWEEKS) values (101, "
+        "202001, 2, 3)");
+    plan(101, 2, {"2:Н:з"});
+    ASSERT_NO_FATAL_FAILURE(start());
+    m_card->LoadCard();
+    trad().SetCurrentPlan(202001);
+    trad().ExecPlanDialog = [](TPlan &plan) {
+        plan.SetValue("SEMESTER", 3);
+        plan.SetValue("EDUYEAR", 2021);
+        plan.Accept();
+        return true;
+    };
+    trad().EditPlan();
+    EXPECT_EQ(trad().CurrentPlanId(), 202103);
+    EXPECT_EQ(trad().PlanTitles(),
+              (QStringList{"2 семестр 2020/21 уч. года", "3 семестр 2021/22 уч. года"}));
+    EXPECT_EQ(trad().LineCount(), 2);
+    m_card->SaveChanges();
+    EXPECT_EQ(trad().CurrentPlanId(), 202103) << "kept across the save";
+    EXPECT_EQ(scalar("select PLANID from STUDENTPRACTICEINFO").toInt(), 202103);
+    EXPECT_EQ(journalRows("*"), 1);
+}
+
+} // namespace
