@@ -69,7 +69,8 @@ QVariant TPlanImporter::range(
         error(FormatText(LxTr("Ошибка. Значение вне допустимых пределов (%s..%s). Элемент: %s. "
                               "Найдено: %s"),
                          {QString::number(low), QString::number(high), name, value.toString()}));
-        return low;
+        // Nothing is stored after an error; the log goes on with what the file says.
+        return number;
     }
     return int(number);
 }
@@ -112,7 +113,7 @@ void TPlanImporter::readPlan(const QDomElement &plan)
                                          QStringLiteral("SPECIALITY"),
                                          speciality);
     QVariant year = range(plan, QStringLiteral("eduyear"), true, 1900, 2999);
-    if (!year.isNull() && year.toInt() >= 1900
+    if (!year.isNull() && year.toInt() >= 1900 && year.toInt() <= 2999
         && fb::Query::scalar(*m_tran,
                              QStringLiteral("select count(*) from GUIDE_EDUYEAR where EDUYEAR = "
                                             "?Y"),
