@@ -28,7 +28,7 @@ namespace {
             "  velmminstat merge [-U user] [-P password] DATABASE (--replace|--skip) TARGET.pkg "
             "SOURCE.pkg...\n"
             "  velmminstat summary PKG [--form F] [--basis B] [--citizens C] [--department N] "
-            "[--workplace CODE]\n"
+            "[--workplace CODE] [--packet DATA.xml]\n"
             "dates as dd.mm.yyyy"));
 }
 
@@ -158,6 +158,7 @@ int runSummary(const QStringList &args)
     filter.eduBasis = take("--basis");
     filter.countryType = take("--citizens");
     filter.dbCode = take("--workplace");
+    const QString packet = take("--packet");
     const QString department = take("--department");
     if (!department.isEmpty()) {
         bool ok = false;
@@ -172,6 +173,8 @@ int runSummary(const QStringList &args)
         throw LxError(QStringLiteral("%1: not a statistics package").arg(rest[0]));
     TStatSummary summary;
     summary.Build(package.Data(), filter);
+    if (!packet.isEmpty())
+        summary.Table().Save(packet);
     // A summary row stands for a speciality: the other keys of its first row would mislead.
     const TStatTable &table = summary.Table();
     QStringList columns{QStringLiteral("SPECIALITYID"), QStringLiteral("SPECIALITY")};
