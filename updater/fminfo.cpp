@@ -22,7 +22,10 @@ const qint64 kMaxReadme = qint64(8) << 20;
 
 } // namespace
 
-TfmInfo::TfmInfo(const QString &appCaption, const QString &appUrl, QWidget *parent)
+TfmInfo::TfmInfo(const QString &appCaption,
+                 const QString &version,
+                 const QString &appUrl,
+                 QWidget *parent)
     : QDialog(parent)
     , m_url(appUrl)
     , m_link(new QLabel(appUrl, this))
@@ -37,7 +40,7 @@ TfmInfo::TfmInfo(const QString &appCaption, const QString &appUrl, QWidget *pare
     heading->setFont(headingFont);
     auto *prompt
             = new QLabel(FormatText(UpdTr("Прочтите важную информацию об обновлении для \"%s %s\""),
-                                    {appCaption, QString()}),
+                                    {appCaption, version}),
                          this);
     prompt->setWordWrap(true);
     m_link->setCursor(Qt::PointingHandCursor);

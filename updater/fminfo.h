@@ -12,7 +12,10 @@ class TfmInfo : public QDialog
     Q_OBJECT
 
 public:
-    TfmInfo(const QString &appCaption, const QString &appUrl, QWidget *parent = nullptr);
+    TfmInfo(const QString &appCaption,
+            const QString &version,
+            const QString &appUrl,
+            QWidget *parent = nullptr);
 
     // False, with the reason, when the file cannot be read.
     bool LoadFile(const QString &fileName, QString *error = nullptr);

@@ -586,6 +586,7 @@ void TUpdater::installEnvironment(script::Engine &engine, bool updateScript)
     engine.addFunction(QStringLiteral("function ShowReadme(FileName: string): Boolean"),
                        [this](Args &a) {
                            return Value(m_ui.ShowReadme(setting(QStringLiteral("GetAppCaption")),
+                                                        m_newVersion,
                                                         setting(QStringLiteral("GetAppURL")),
                                                         a[0].toString()));
                        });

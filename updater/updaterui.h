@@ -24,9 +24,12 @@ public:
     virtual void SetRunningStage(int index) = 0;
     virtual void CloseUpdateWindow() = 0;
 
-    // The information window with the rich-text file; true for "Далее >".
-    virtual bool
-    ShowReadme(const QString &appCaption, const QString &appUrl, const QString &fileName)
+    // The information window with the rich-text file of the update to that version; true for
+    // "Далее >".
+    virtual bool ShowReadme(const QString &appCaption,
+                            const QString &version,
+                            const QString &appUrl,
+                            const QString &fileName)
             = 0;
 
     virtual void ShowProgress(int max) = 0;

@@ -82,10 +82,11 @@ void TWidgetUpdaterUi::CloseUpdateWindow()
 }
 
 bool TWidgetUpdaterUi::ShowReadme(const QString &appCaption,
+                                  const QString &version,
                                   const QString &appUrl,
                                   const QString &fileName)
 {
-    TfmInfo dialog(appCaption, appUrl, activeWindow());
+    TfmInfo dialog(appCaption, version, appUrl, activeWindow());
     QString error;
     if (!dialog.LoadFile(fileName, &error))
         throw LxError(error);
@@ -97,6 +98,12 @@ void TWidgetUpdaterUi::ShowProgress(int max)
     delete m_progress;
     m_progress = new TfmProgress(max, m_update->isVisible() ? m_update.get() : nullptr);
     m_progress->setAttribute(Qt::WA_DeleteOnClose);
+    // Below the update window, so that the stages stay in sight.
+    if (m_update->isVisible()) {
+        const QRect frame = m_update->frameGeometry();
+        m_progress->resize(std::max(frame.width(), m_progress->width()), m_progress->height());
+        m_progress->move(frame.left(), frame.bottom() + 12);
+    }
     m_progress->show();
     QApplication::processEvents();
 }

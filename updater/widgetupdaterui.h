@@ -25,8 +25,10 @@ public:
     bool UpdateWindowVisible() const override;
     void SetRunningStage(int index) override;
     void CloseUpdateWindow() override;
-    bool
-    ShowReadme(const QString &appCaption, const QString &appUrl, const QString &fileName) override;
+    bool ShowReadme(const QString &appCaption,
+                    const QString &version,
+                    const QString &appUrl,
+                    const QString &fileName) override;
     void ShowProgress(int max) override;
     void HideProgress() override;
     int StepProgress() override;

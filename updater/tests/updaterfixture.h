@@ -30,7 +30,8 @@ public:
     bool UpdateWindowVisible() const override { return windowShown; }
     void SetRunningStage(int index) override { runningStages << index; }
     void CloseUpdateWindow() override { windowShown = false; }
-    bool ShowReadme(const QString &, const QString &, const QString &fileName) override
+    bool
+    ShowReadme(const QString &, const QString &, const QString &, const QString &fileName) override
     {
         readmes << fileName;
         return readmeAnswer;
