@@ -8,6 +8,7 @@
 #include <velmdm/tdm.h>
 #include <velmfb/query.h>
 #include <velmfb/transaction.h>
+#include <velmlib/gridutils.h>
 
 #include <QItemSelectionModel>
 #include <QPushButton>
@@ -217,4 +218,19 @@ TEST_F(DeliverPlanTest, TheWizardStaysOnItsSecondPageAfterAnError)
     EXPECT_EQ(notes, QStringList{"Учебный план разнесён успешно"});
     EXPECT_EQ(journal().size(), 1);
     EXPECT_TRUE(planOf(102).isEmpty());
+}
+
+TEST_F(DeliverPlanTest, AWholeCourseOfTwoThousandLoads)
+{
+    // More students than an IN list may name.
+    sql("set term ^ ;\nexecute block as declare i integer = 0; begin while (i < 2000) do "
+        "begin insert into STUDENTS (STUDENTID, FIO, GROUPNUM, OWNER) values (1000 + :i, "
+        "'Студент ' || lpad(:i, 4, '0'), '11', 'SYSDBA'); i = i + 1; end end^\nset term ; ^");
+    ASSERT_NO_FATAL_FAILURE(start());
+    SelectWholeGrid(m_window->Grid());
+    TDeliverMaster master(&m_application);
+    master.Open(Plan1);
+    master.LoadStudents();
+    EXPECT_EQ(master.Students().size(), 2005);
+    master.Cancel();
 }
