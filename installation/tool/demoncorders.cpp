@@ -132,6 +132,8 @@ public:
                              {u"NEWLASTNAME"_s, u"Соколова"_s},
                              {u"NewDepartment"_s, 2},
                              {u"NewEduform"_s, u"ВЧ"_s}};
+        if (type.file == u"enrol.rzt"_s)
+            answers.insert(u"Reason"_s, 1);
         if (type.file == u"leave.rzt"_s)
             answers.insert(u"Reason"_s, 4);
         if (type.file == u"surname.rzt"_s)

@@ -471,8 +471,15 @@ bool CoRoZivoza::Run(bool withDialog)
         body.AddVariable(QStringLiteral("RowNo"), 0);
         renderer.Prepare(body);
         body.Compile();
+        QVariantHash topLevel;
+        for (int i = 0; i < m_params->Count(); ++i)
+            if (isIdentifier(m_params->Name(i)))
+                topLevel.insert(m_params->Name(i), m_params->ValueAt(i));
         renderer.Render(
-                body, data, [this](int position, int max) { return progress(position, max); });
+                body,
+                data,
+                [this](int position, int max) { return progress(position, max); },
+                topLevel);
         m_result = renderer.RichText();
         if (!OutputFileName.isEmpty()) {
             QSaveFile out(OutputFileName);

@@ -153,15 +153,24 @@ void TRzRenderer::setFields(TRzScript &script, const RzRows &rows, int row)
         script.SetVariable(rows.fields[i], values.value(i));
 }
 
-void TRzRenderer::Render(TRzScript &script,
-                         const QHash<QString, RzRows> &data,
-                         const std::function<bool(int, int)> &progress)
+void TRzRenderer::setTopLevel(TRzScript &script, const QHash<QString, RzRows> &data)
 {
-    m_editable.clear();
-    m_openEdit = -1;
     for (auto it = data.begin(); it != data.end(); ++it)
         if (!it->rows.isEmpty())
             setFields(script, *it, 0);
+    for (auto it = m_params.begin(); it != m_params.end(); ++it)
+        script.SetVariable(it.key(), it.value());
+}
+
+void TRzRenderer::Render(TRzScript &script,
+                         const QHash<QString, RzRows> &data,
+                         const std::function<bool(int, int)> &progress,
+                         const QVariantHash &params)
+{
+    m_editable.clear();
+    m_openEdit = -1;
+    m_params = params;
+    setTopLevel(script, data);
     expand(script, 0, m_doc->characterCount() - 1, data, progress, false);
 
     // Everything the template wrote is protected but its editable parts.
@@ -264,8 +273,7 @@ int TRzRenderer::expand(TRzScript &script,
                 to += rowEnd - pos;
                 pos = rowEnd;
             }
-            if (!rows.rows.isEmpty())
-                setFields(script, rows, 0);
+            setTopLevel(script, data);
             break;
         }
         }

@@ -49,10 +49,12 @@ public:
     QStringList BlockQueries() const;
     // Adds the body's expressions to the script (before it is compiled).
     void Prepare(TRzScript &script);
-    // Fills the body in. progress(position, max) returns true to stop (RzCancelled).
+    // Fills the body in. progress(position, max) returns true to stop (RzCancelled). Outside a
+    // repeated part the parameters win over fields of the same name.
     void Render(TRzScript &script,
                 const QHash<QString, RzRows> &data,
-                const std::function<bool(int, int)> &progress = {});
+                const std::function<bool(int, int)> &progress = {},
+                const QVariantHash &params = {});
     QByteArray RichText() const;
     QTextDocument *Document() const { return m_doc.get(); }
 
@@ -66,6 +68,7 @@ private:
                const std::function<bool(int, int)> &progress,
                bool inBlock);
     void setFields(TRzScript &script, const RzRows &rows, int row);
+    void setTopLevel(TRzScript &script, const QHash<QString, RzRows> &data);
 
     std::unique_ptr<QTextDocument> m_doc;
     QString m_where;
@@ -73,4 +76,5 @@ private:
     QStringList m_blockQueries;
     QList<std::pair<int, int>> m_editable;
     int m_openEdit = -1;
+    QVariantHash m_params;
 };

@@ -321,3 +321,26 @@ TEST_F(TemplateFixture, TheResultGoesToTheOutputFileAndAStream)
     m_engine->SaveToStream(buffer);
     EXPECT_EQ(paragraphs(buffer.data()), QStringList{QStringLiteral("ab")});
 }
+
+TEST_F(TemplateFixture, ParametersWinOverFieldsOfTheSameNameOutsideRepeatedParts)
+{
+    m_engine->LoadFromFile(writeTemplate(
+            QStringLiteral("course"),
+            QStringLiteral("<Param Name=\"COURSE\" Type=\"number\"/>\n"
+                           "<Param Name=\"StudentsID\" Type=\"students\"/>\n"
+                           "<Query Name=\"Students\" SQL=\"select COURSE from STUDENTS S where "
+                           "%STUDENTS(S.STUDENTID)% order by STUDENTID\"/>"),
+            {QStringLiteral("на [[COURSE]] курс:"),
+             QStringLiteral("[[for Students]]"),
+             QStringLiteral("с [[COURSE]]"),
+             QStringLiteral("[[end]]"),
+             QStringLiteral("итого: [[COURSE]]")}));
+    m_engine->Params().SetValue(QStringLiteral("COURSE"), 4);
+    m_engine->Params().SetValue(QStringLiteral("StudentsID"), QStringLiteral("4,5"));
+    ASSERT_TRUE(m_engine->Run(false));
+    EXPECT_EQ(paragraphs(m_engine->RichText()),
+              (QStringList{QStringLiteral("на 4 курс:"),
+                           QStringLiteral("с 2"),
+                           QStringLiteral("с 3"),
+                           QStringLiteral("итого: 4")}));
+}
