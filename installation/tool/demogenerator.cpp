@@ -1,6 +1,7 @@
 #include "demogenerator.h"
 
 #include "demomarkbook.h"
+#include "demominstat.h"
 #include "demoncorders.h"
 #include "demoorders.h"
 #include "demophoto.h"
@@ -642,6 +643,7 @@ void DemoGenerator::run()
         DemoStudyPlan::make(transaction, m_settings.year);
     if (DemoMarkBook::available(transaction))
         DemoMarkBook::make(transaction, m_settings.year, m_settings.seed);
+    DemoMinStat::make(transaction);
     transaction.commit();
     DemoNCOrders::make(m_database, m_settings.year, m_settings.seed, DemoNCOrders::defaultOrdersDir());
 }
