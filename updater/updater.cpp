@@ -502,6 +502,8 @@ void TUpdater::startHost()
     const QString program = setting(QStringLiteral("GetAppExeName"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QLatin1String(CredentialsVariable), CredentialsText(m_user, m_password));
+    // The host writes the machine's registry as it always does.
+    environment.remove(QStringLiteral("VELMOR_REGISTRY_LAYER"));
     Log(QStringLiteral("Start ") + program, elInfo);
     if (!m_ui.StartProgram(program, {QStringLiteral("-UPD")}, environment)) {
         m_ui.ShowError(FormatText(UpdTr("Не удалось запустить программу \"%s\"."), {program}));

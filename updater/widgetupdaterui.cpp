@@ -101,7 +101,7 @@ void TWidgetUpdaterUi::ShowProgress(int max)
     // Below the update window, so that the stages stay in sight.
     if (m_update->isVisible()) {
         const QRect frame = m_update->frameGeometry();
-        m_progress->resize(std::max(frame.width(), m_progress->width()), m_progress->height());
+        m_progress->resize(frame.width(), m_progress->height());
         m_progress->move(frame.left(), frame.bottom() + 12);
     }
     m_progress->show();

@@ -3,9 +3,15 @@
 #include "packagebuilder.h"
 
 #include <lxlib/userclient.h>
+#include <velmfb/query.h>
+#include <velmfb/transaction.h>
 
+#include <quazip/quazip.h>
+
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 namespace {
 
@@ -117,4 +123,50 @@ TEST_F(UpdaterTest, ACopyThatDoesNotStartLeavesThePreviousBuildInForce)
     EXPECT_EQ(Reg(QStringLiteral("BinPath")), UpdaterDir());
     EXPECT_EQ(Reg(QStringLiteral("Version")), QStringLiteral("5.0.1.1"));
     EXPECT_TRUE(ui.started.isEmpty());
+}
+
+TEST_F(UpdaterTest, VelmpackWritesOrStoresTheRow)
+{
+    const QString velmpack = QStringLiteral(VELMOR_BIN_DIR "/velmpack");
+    auto run = [&](const QStringList &arguments) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+        process.setProcessEnvironment(environment);
+        process.start(velmpack, arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return process.exitCode();
+    };
+    const QString program = RecordFile() + QStringLiteral(".updater");
+    QFile file(program);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+
+    EXPECT_EQ(run({"--version", "5.0.1", "--updater", program, "--store", database.path()}), 1);
+    EXPECT_EQ(run({"--version", "5.0.1.7", "--updater", program, "--store", database.path()}), 0);
+    database->connect();
+    fb::Transaction tran(database.database());
+    tran.start();
+    fb::Query row(tran,
+                  QStringLiteral("select UPD_VERSION, UPD_DATE, UPD_FILE, UPD_ISUPDATER from "
+                                 "CLIENT_UPDATES where UPD_BUILD = 7"));
+    row.execute();
+    ASSERT_TRUE(row.next());
+    EXPECT_EQ(row.value(0).toString(), QStringLiteral("5.0.1.7"));
+    EXPECT_EQ(row.value(1).toDate(), QDate::currentDate());
+    EXPECT_EQ(row.value(2).toByteArray(), QByteArray("#!/bin/sh\n"));
+    EXPECT_EQ(row.value(3).toInt(), 1);
+    row.close();
+    tran.commit();
+    database->disconnect();
+
+    const QString tree = RecordFile() + QStringLiteral(".c");
+    MakeBuildTree(tree, true);
+    const QString out = RecordFile() + QStringLiteral(".zip");
+    EXPECT_EQ(run({"--version", "5.0.1.8", "--from", tree, "--out", out}), 0);
+    QuaZip zip(out);
+    ASSERT_TRUE(zip.open(QuaZip::mdUnzip));
+    EXPECT_TRUE(zip.getFileNameList().contains(QStringLiteral("update.pass")));
+    EXPECT_TRUE(zip.getFileNameList().contains(QStringLiteral("client/velmor")));
 }

@@ -43,6 +43,9 @@ TEST_F(UpdaterTest, PackagesRunInBuildOrderEachWithItsOwnVersion)
     EXPECT_EQ(ui.startedArguments[0], QStringList({QStringLiteral("-UPD")}));
     EXPECT_EQ(ui.startedEnvironment.value(QLatin1String(CredentialsVariable)),
               CredentialsText(QStringLiteral("SYSDBA"), QStringLiteral("masterkey")));
+    EXPECT_FALSE(ui.startedEnvironment.contains(QStringLiteral("VELMOR_REGISTRY_LAYER")));
+    // The password given was used without asking.
+    EXPECT_TRUE(ui.passwordPrompts.isEmpty());
     EXPECT_TRUE(TempEntries().isEmpty());
     const QString log = LogText();
     for (const char *line : {"Begin update",
