@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const char kSystemFile[] = "/etc/velmor/registry.ini";
@@ -250,15 +252,38 @@ bool valueExists(const Store &store, const QString &key, const QString &name)
     return settings.contains(joinPath(resolved.path, valueName));
 }
 
-QString value(const Store &store, const QString &key, const QString &name)
+// The value in an open file; null when the key or the value is missing.
+QString valueIn(QSettings &settings, const Store &store, const QString &key, const QString &name)
 {
-    QSettings settings(store.file, QSettings::IniFormat);
     const ResolvedKey resolved = resolveKey(settings, store.key(key));
     if (!resolved.exists)
         return QString();
     const QString valueName = resolveValueName(settings, resolved.path, name);
-    const QString text = variantText(settings.value(joinPath(resolved.path, valueName)));
-    return text.size() > kMaxValueLength ? QString() : text;
+    const QString path = joinPath(resolved.path, valueName);
+    if (!settings.contains(path))
+        return QString();
+    const QString text = variantText(settings.value(path));
+    return text.size() > kMaxValueLength ? QString(u""_s) : text;
+}
+
+QString value(const Store &store, const QString &key, const QString &name)
+{
+    QSettings settings(store.file, QSettings::IniFormat);
+    const QString text = valueIn(settings, store, key, name);
+    return text.isNull() ? QString(u""_s) : text;
+}
+
+// Whether the layer in the user's file is read over the machine's (Registry::LayerInForce) on
+// files already open.
+bool layerInForce(QSettings &user, QSettings &machine, const Store &layer, const Store &system)
+{
+    if (!resolveKey(user, layer.key(QString())).exists)
+        return false;
+    const QString version = QStringLiteral("Version");
+    const QString layerVersion = valueIn(user, layer, rgVelmKey(), version);
+    if (layerVersion.isEmpty())
+        return true;
+    return BuildNumber(layerVersion) >= BuildNumber(valueIn(machine, system, rgVelmKey(), version));
 }
 
 void setValue(const Store &store, const QString &key, const QString &name, const QString &text)
@@ -322,14 +347,12 @@ QString Registry::FileName(RegRoot root)
 bool Registry::LayerInForce()
 {
     const Store layer = storeOf(RegRoot::UserLayer);
-    if (!QFileInfo::exists(layer.file) || !keyExists(layer, QString()))
+    if (!QFileInfo::exists(layer.file))
         return false;
-    const QString version = QStringLiteral("Version");
-    const QString layerVersion = value(layer, rgVelmKey(), version);
-    if (layerVersion.isEmpty())
-        return true;
-    return BuildNumber(layerVersion)
-           >= BuildNumber(value(storeOf(RegRoot::MachineFile), rgVelmKey(), version));
+    const Store system = storeOf(RegRoot::MachineFile);
+    QSettings user(layer.file, QSettings::IniFormat);
+    QSettings machine(system.file, QSettings::IniFormat);
+    return layerInForce(user, machine, layer, system);
 }
 
 bool Registry::KeyExists(const QString &key) const
@@ -380,10 +403,20 @@ bool Registry::ValueExists(const QString &key, const QString &name) const
 
 QString Registry::Value(const QString &key, const QString &name) const
 {
-    if (m_root == RegRoot::LocalMachine && LayerInForce()
-        && valueExists(storeOf(RegRoot::UserLayer), key, name))
-        return value(storeOf(RegRoot::UserLayer), key, name);
-    return value(storeOf(m_root), key, name);
+    const Store layer = storeOf(RegRoot::UserLayer);
+    if (m_root != RegRoot::LocalMachine || !QFileInfo::exists(layer.file))
+        return value(storeOf(m_root), key, name);
+    // Each file is read once: this is the read every start does many times.
+    const Store system = storeOf(RegRoot::MachineFile);
+    QSettings user(layer.file, QSettings::IniFormat);
+    QSettings machine(system.file, QSettings::IniFormat);
+    if (layerInForce(user, machine, layer, system)) {
+        const QString text = valueIn(user, layer, key, name);
+        if (!text.isNull())
+            return text;
+    }
+    const QString text = valueIn(machine, system, key, name);
+    return text.isNull() ? QString(u""_s) : text;
 }
 
 void Registry::SetValue(const QString &key, const QString &name, const QString &text)
