@@ -99,12 +99,13 @@ void TDeliverMaster::LoadStudents()
                    QStringLiteral("delete from SELECTEDIDS where TRANID = CURRENT_TRANSACTION"));
     m_application->Data()->FillSelectedList(m_tran->handle());
     fb::Query students(*m_tran,
+                       // Driven by the selection, so a course costs its own rows only.
                        QStringLiteral("select S.STUDENTID, S.FIO, (select SP.PLANID from "
                                       "STUDENTPLAN SP where SP.STUDENTID = S.STUDENTID and "
                                       "SP.EDUYEAR = ?EDUYEAR and SP.SEMESTER = ?SEMESTER) as "
-                                      "PLANEXISTS from STUDENTS S where S.STUDENTID in (select "
-                                      "SELID from SELECTEDIDS where TRANID = "
-                                      "CURRENT_TRANSACTION) order by S.FIO, S.STUDENTID"));
+                                      "PLANEXISTS from SELECTEDIDS SI join STUDENTS S on "
+                                      "S.STUDENTID = SI.SELID where SI.TRANID = "
+                                      "CURRENT_TRANSACTION order by S.FIO, S.STUDENTID"));
     students.setParam("EDUYEAR", m_eduYear);
     students.setParam("SEMESTER", m_semester);
     students.execute();
