@@ -2,6 +2,7 @@
 
 #include "packagebuilder.h"
 
+#include <lxlib/registry.h>
 #include <lxlib/userclient.h>
 #include <velmfb/query.h>
 #include <velmfb/transaction.h>
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 namespace {
 
@@ -169,4 +171,40 @@ TEST_F(UpdaterTest, VelmpackWritesOrStoresTheRow)
     ASSERT_TRUE(zip.open(QuaZip::mdUnzip));
     EXPECT_TRUE(zip.getFileNameList().contains(QStringLiteral("update.pass")));
     EXPECT_TRUE(zip.getFileNameList().contains(QStringLiteral("client/velmor")));
+}
+
+TEST_F(UpdaterTest, AnUpdateKilledHalfWayLeavesThePreviousBuildInForce)
+{
+    const QString clients = UserClientDir();
+    SetReg(QStringLiteral("BinPath"), UpdaterDir());
+    const QString tree = RecordFile() + QStringLiteral(".k");
+    MakeBuildTree(tree, true);
+    // The copy's start check takes a while: the update is killed during it.
+    QFile velmor(tree + QStringLiteral("/bin/velmor"));
+    ASSERT_TRUE(velmor.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    velmor.write("#!/bin/sh\nsleep 5\n");
+    velmor.close();
+    QMap<QString, QByteArray> files = TPackageBuilder::ClientFiles(tree, UpdateScript(), QString());
+    AddPackages({{2, QStringLiteral("5.0.1.2"), {}, false, TPackageBuilder::Zip(files)}});
+
+    QProcess updater;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("VELMOR_CREDENTIALS"), QStringLiteral("SYSDBA\nmasterkey"));
+    updater.setProcessEnvironment(environment);
+    updater.start(QStringLiteral(VELMOR_BIN_DIR "/velmupdate"), {});
+    ASSERT_TRUE(updater.waitForStarted());
+    const QString copy = clients + QStringLiteral("5.0.1.2/bin/velmor");
+    for (int i = 0; i < 300 && !QFileInfo::exists(copy); ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    updater.kill();
+    updater.waitForFinished();
+
+    EXPECT_EQ(Reg(QStringLiteral("BinPath")), UpdaterDir());
+    EXPECT_EQ(Reg(QStringLiteral("Version")), QStringLiteral("5.0.1.1"));
+    EXPECT_FALSE(
+            Registry::LayerInForce()
+            && BuildNumber(GetRegValue(rgVelmKey(), QStringLiteral("Version"), RegRoot::UserLayer))
+                       > 1);
 }
