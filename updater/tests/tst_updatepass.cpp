@@ -203,8 +203,7 @@ TEST_F(UpdaterTest, AnUpdateKilledHalfWayLeavesThePreviousBuildInForce)
 
     EXPECT_EQ(Reg(QStringLiteral("BinPath")), UpdaterDir());
     EXPECT_EQ(Reg(QStringLiteral("Version")), QStringLiteral("5.0.1.1"));
-    EXPECT_FALSE(
-            Registry::LayerInForce()
-            && BuildNumber(GetRegValue(rgVelmKey(), QStringLiteral("Version"), RegRoot::UserLayer))
-                       > 1);
+    // Nothing in the user's layer names the new build, so the host starts the previous one.
+    EXPECT_TRUE(GetRegValue(rgVelmKey(), QStringLiteral("BinPath"), RegRoot::UserLayer).isEmpty());
+    EXPECT_TRUE(GetRegValue(rgVelmKey(), QStringLiteral("Version"), RegRoot::UserLayer).isEmpty());
 }
