@@ -1,5 +1,6 @@
 #include "fmpackagestat.h"
 
+#include "minstatsettings.h"
 #include "statexport.h"
 #include "stattablemodel.h"
 
@@ -17,8 +18,10 @@
 #include <velmtypelib/ivelmapplication.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -134,10 +137,16 @@ TfmPackageStat::TfmPackageStat(IVelmApplication *application,
         }
     });
     connect(excel, &QPushButton::clicked, this, [this] {
-        const QString file = QFileDialog::getSaveFileName(this,
-                                                          LxTr("Экспорт в Excel"),
-                                                          QStringLiteral("MinStat.xlsx"),
-                                                          LxTr("Книги Excel (*.xlsx)"));
+        // Beside the package, else where packages were last looked for.
+        QString dir = QFileInfo(m_package.FileName()).absolutePath();
+        if (m_package.FileName().isEmpty())
+            dir = TMinStatSettings::Read(
+                    QStringLiteral("TfmBrowser"), QStringLiteral("Dir"), QDir::homePath());
+        const QString file
+                = QFileDialog::getSaveFileName(this,
+                                               LxTr("Экспорт в Excel"),
+                                               QDir(dir).filePath(QStringLiteral("MinStat.xlsx")),
+                                               LxTr("Книги Excel (*.xlsx)"));
         if (file.isEmpty())
             return;
         try {
