@@ -90,7 +90,7 @@ TfmPeriod::TfmPeriod(const TPeriods &periods, QWidget *parent)
     connect(m_to, &QDateEdit::dateChanged, this, &TfmPeriod::updateOk);
 
     auto *dates = new QFormLayout;
-    dates->addRow(LxTr("C"), m_from);
+    dates->addRow(LxTr("С"), m_from);
     dates->addRow(LxTr("ПО"), m_to);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(LxTr("Статистика за период:"), this));
