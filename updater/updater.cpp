@@ -198,16 +198,22 @@ int TUpdater::Run()
 void TUpdater::loadSettings()
 {
     const QString fileName = m_updaterDir + QStringLiteral("updater.pass");
+    bool fromFile = true;
     if (!QFileInfo::exists(fileName)) {
         QSaveFile file(fileName);
         const QByteArray text = DefaultSettingsScript().toUtf8();
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-            throw LxError(FormatText(UpdTr("Не удалось записать файл \"%s\": %s"),
-                                     {fileName, file.errorString()}));
+        // An installed updater's folder is not the user's to write: the default serves then.
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+            Log(QStringLiteral("Cannot write %1 (%2); the default settings are used")
+                        .arg(fileName, file.errorString()),
+                elWarning);
+            fromFile = false;
+        }
     }
     m_settings = std::make_unique<script::Engine>();
     installEnvironment(*m_settings, false);
-    if (!m_settings->compileFile(fileName))
+    if (fromFile ? !m_settings->compileFile(fileName)
+                 : !m_settings->compile(DefaultSettingsScript(), QStringLiteral("updater.pass")))
         throw LxError(QStringLiteral("updater.pass: ") + describe(m_settings->compileError()));
     if (m_settings->runMain() != script::Status::Ok)
         throw LxError(QStringLiteral("updater.pass: ") + m_settings->runtimeError().text());

@@ -373,3 +373,23 @@ TEST_F(UpdaterTest, AFailingStatementIsLoggedWithItsText)
     EXPECT_TRUE(LogText().contains(
             QStringLiteral("Execute:\r\ninsert into NO_SUCH values (1)\r\nError:\r\n")));
 }
+
+TEST_F(UpdaterTest, AnUpdaterFolderThatCannotBeWrittenRunsOnTheDefaultSettings)
+{
+    // Not even root writes there.
+    const QString folder = QStringLiteral("/proc/self/velmor");
+    TUpdater updater(ui,
+                     folder,
+                     {folder + QStringLiteral("/velmupdate"),
+                      QStringLiteral("-U"),
+                      QStringLiteral("SYSDBA"),
+                      QStringLiteral("-P"),
+                      QStringLiteral("masterkey"),
+                      QStringLiteral("debug")});
+    updater.SetMutexWait(mutexWait);
+    EXPECT_EQ(updater.Run(), 0);
+    qunsetenv("VELMOR_REGISTRY_LAYER");
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ui.started.size(), 1);
+    EXPECT_TRUE(LogText().contains(QStringLiteral("the default settings are used")));
+}
