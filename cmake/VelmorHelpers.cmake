@@ -47,6 +47,10 @@ function(velmor_add_library name)
     target_compile_definitions(${name} PRIVATE ${upper}_LIBRARY)
     velmor_include_root(${name})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    # A library whose code only calls C++ and Qt still names the C library, as Debian expects
+    # of every shared library.
+    target_link_options(${name} PRIVATE LINKER:--no-as-needed)
+    target_link_libraries(${name} PRIVATE c)
     velmor_install_library(${name})
     if(ARG_WIDGETS)
         velmor_pch(${name} WIDGETS)

@@ -6,11 +6,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Velmor developers <dev@velmor.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "student register of a university's dean's offices")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Velmor keeps the student body of a (medical) university: the student register with\n"
-    "its dated history, dean's orders, the grade book with exam and module control\n"
-    "sheets, curricula, ranking protocols, graduate placement plans and statistical\n"
-    "returns. It works against a Firebird server or on a personal database file\n"
-    "without a server.")
+    "Velmor keeps the student body of a (medical) university: the register\n"
+    "with its dated history, dean's orders, the grade book with exam and module\n"
+    "control sheets, curricula, ranking protocols, graduate placement plans and\n"
+    "statistical returns. It works against a Firebird server or on a personal\n"
+    "database file without a server.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
