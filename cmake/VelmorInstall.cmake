@@ -25,6 +25,10 @@ set(VELMOR_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/velmor)
 set(VELMOR_INSTALL_OPTIONSDIR ${VELMOR_INSTALL_DATADIR}/options)
 set(VELMOR_INSTALL_SYSCONFDIR /etc/velmor)
 
+# The data folder as seen from the programs' folder: an installed program finds its data there.
+file(RELATIVE_PATH VELMOR_DATA_DIR_FROM_BIN
+    ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${VELMOR_INSTALL_DATADIR})
+
 # Programs are the default; libraries and plug-ins set their own below.
 set(CMAKE_INSTALL_RPATH "$ORIGIN/../${VELMOR_INSTALL_LIBDIR}")
 

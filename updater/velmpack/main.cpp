@@ -14,16 +14,31 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cstdio>
 
+#ifndef VELMOR_DATA_DIR_FROM_BIN
+#define VELMOR_DATA_DIR_FROM_BIN "../share/velmor"
+#endif
 #ifndef VELMOR_UPDATE_SCRIPT
 #define VELMOR_UPDATE_SCRIPT ""
 #endif
 
 namespace {
+
+// The installed client's update script (../share/velmor/updates beside this program), else the
+// one of the sources this program was built from.
+QString defaultUpdateScript()
+{
+    const QString installed = QDir::cleanPath(
+            QCoreApplication::applicationDirPath()
+            + QStringLiteral("/" VELMOR_DATA_DIR_FROM_BIN "/updates/update.pass"));
+    return QFileInfo::exists(installed) ? installed : QString::fromUtf8(VELMOR_UPDATE_SCRIPT);
+}
 
 int fail(const QString &message)
 {
@@ -80,9 +95,8 @@ int main(int argc, char **argv)
         if (parser.isSet(updater)) {
             file = readAll(parser.value(updater));
         } else {
-            const QString scriptFile = parser.isSet(script)
-                                               ? parser.value(script)
-                                               : QString::fromUtf8(VELMOR_UPDATE_SCRIPT);
+            const QString scriptFile
+                    = parser.isSet(script) ? parser.value(script) : defaultUpdateScript();
             file = TPackageBuilder::Zip(TPackageBuilder::ClientFiles(
                     parser.value(from), readAll(scriptFile), parser.value(readme)));
         }
