@@ -111,13 +111,24 @@ int main(int argc, char **argv)
         TMinStatPackage package = TMinStatPackage::NewStat(d1, d2, false);
         double raw = 1e18;
         double add = 1e18;
+        // Either side may go first, so neither always meets a warmed cache.
         for (int i = 0; i < runs; ++i) {
-            raw = std::min(raw, Best(1, {}, [&] { fetchRaw(db, d1, d2); }));
-            add = std::min(add,
-                           Best(
-                                   1,
-                                   [&] { package = TMinStatPackage::NewStat(d1, d2, false); },
-                                   [&] { package.AddFromDatabase(db, {}); }));
+            const auto timeRaw
+                    = [&] { raw = std::min(raw, Best(1, {}, [&] { fetchRaw(db, d1, d2); })); };
+            const auto timeAdd = [&] {
+                add = std::min(add,
+                               Best(
+                                       1,
+                                       [&] { package = TMinStatPackage::NewStat(d1, d2, false); },
+                                       [&] { package.AddFromDatabase(db, {}); }));
+            };
+            if (i % 2 == 0) {
+                timeRaw();
+                timeAdd();
+            } else {
+                timeAdd();
+                timeRaw();
+            }
         }
         std::printf("%d rows of %s..%s\n",
                     package.Data().RowCount(),
