@@ -149,7 +149,8 @@ TRzDialog::TRzDialog(const TRzTemplate &tmpl,
     connect(buttons, &QDialogButtonBox::accepted, this, &TRzDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TRzDialog::reject);
     layout->addWidget(buttons);
-    resize(std::max(width(), 520), height());
+    const QSize hint = sizeHint();
+    resize(std::max(hint.width(), 520), hint.height());
 }
 
 QVariantHash TRzDialog::Values() const

@@ -107,7 +107,7 @@ QStringList TRzRenderer::BlockQueries() const
     return m_blockQueries;
 }
 
-QList<TRzRenderer::Token> TRzRenderer::scan(int from, int to) const
+QList<TRzRenderer::Token> TRzRenderer::scan(int from, int to, int max) const
 {
     QList<Token> tokens;
     QTextCursor cursor(m_doc.get());
@@ -135,6 +135,8 @@ QList<TRzRenderer::Token> TRzRenderer::scan(int from, int to) const
         }
         tokens << t;
         pos = t.end;
+        if (max > 0 && tokens.size() >= max)
+            break;
     }
     return tokens;
 }
@@ -212,7 +214,7 @@ int TRzRenderer::expand(TRzScript &script,
         return start + int(text.size());
     };
     while (pos < to) {
-        const QList<Token> next = scan(pos, to);
+        const QList<Token> next = scan(pos, to, 1);
         if (next.isEmpty())
             break;
         const Token t = next.first();

@@ -60,7 +60,8 @@ public:
 
 private:
     struct Token;
-    QList<Token> scan(int from, int to) const;
+    // The markers of [from, to) in order; at most max of them when max > 0.
+    QList<Token> scan(int from, int to, int max = 0) const;
     int expand(TRzScript &script,
                int from,
                int to,

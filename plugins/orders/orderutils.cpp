@@ -71,7 +71,8 @@ QString TOrderUtils::GetFIOPadeg(const QString &fio, int sex, int padeg)
         if (!getFio)
             throw LxError(library.errorString());
 
-        const QByteArray encoded = fb::Charset().encode(fio);
+        static const fb::Charset windows1251;
+        const QByteArray encoded = windows1251.encode(fio);
         if (encoded.size() > 255)
             throw LxError(LxTr("Ф. И. О. длиннее 255 знаков не склоняется: %1").arg(fio.left(60)));
         QByteArray in(1, char(encoded.size()));
@@ -80,7 +81,7 @@ QString TOrderUtils::GetFIOPadeg(const QString &fio, int sex, int padeg)
         const int written = getFio(out, in.constData(), quint8(sex), padeg);
         if (written == -1)
             throw LxError(PadegError());
-        const QString result = fb::Charset().decode(out + 1, quint8(out[0]));
+        const QString result = windows1251.decode(out + 1, quint8(out[0]));
         return TRzPlainUtils::SameWordCount(fio, result) ? result : fio;
     } catch (const std::exception &error) {
         reportError(ErrorMessage(error));

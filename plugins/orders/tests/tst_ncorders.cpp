@@ -332,3 +332,30 @@ TEST_F(OrdersFixture, BrokenOrMissingTemplateListsNameTheFile)
     const int id = m_orders->NewOrder();
     EXPECT_THROW(m_orders->AddSection(m_orders->Templates()[1], id, SectionPlace::Child), LxError);
 }
+
+TEST_F(OrdersFixture, TheDatabaseOwnsTheRowsAndSysdbaSeesEveryonesOrders)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    // Another user's order, as the database would have stored it for him.
+    sql(QStringLiteral("alter trigger NCORDERS_BI inactive;"
+                       "insert into NCORDERS (NCORDERID, ORDERNAME, IMAGEINDEX, USERNAME) "
+                       "values (gen_id(GEN_NCORDERS_ID, 1), 'Приказ Иванова', 45, 'IVANOV');"
+                       "alter trigger NCORDERS_BI active"));
+    m_orders->Open();
+    ASSERT_EQ(m_orders->Orders().size(), 1);
+    const int theirs = m_orders->Orders().first().id;
+    EXPECT_EQ(m_orders->Orders().first().userName, QStringLiteral("IVANOV"));
+    // A change by SYSDBA keeps the owner; a new row is SYSDBA's whatever the client sends.
+    m_orders->Rename(theirs, QStringLiteral("Приказ Иванова 2"));
+    EXPECT_EQ(
+            scalar(QStringLiteral("select USERNAME from NCORDERS where NCORDERID = %1").arg(theirs))
+                    .toString()
+                    .trimmed(),
+            QStringLiteral("IVANOV"));
+    sql(QStringLiteral("insert into NCORDERS (NCORDERID, ORDERNAME, USERNAME) values "
+                       "(gen_id(GEN_NCORDERS_ID, 1), 'x', 'IVANOV')"));
+    EXPECT_EQ(scalar(QStringLiteral("select USERNAME from NCORDERS where ORDERNAME = 'x'"))
+                      .toString()
+                      .trimmed(),
+              QStringLiteral("SYSDBA"));
+}
