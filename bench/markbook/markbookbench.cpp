@@ -4,7 +4,7 @@
 //       and the lines of the last plan (the drop-down lists are read once and kept by both);
 //   (b) STUDENTMARK_MU_HOURS for 5,000 students who share a line, against a direct UPDATE of
 //       the same lines over the same ids (in slices of 1,000, Firebird's IN taking at most
-//       1,500 values). Each run is rolled back.
+//       1,500 values), both looking the lines up by their key. Each run is rolled back.
 // Each side runs in turns with its baseline; every figure is the best of the runs.
 //
 //     markbookbench <database> [runs]
@@ -56,12 +56,47 @@ int main(int argc, char *argv[])
         IVelmData *data = application.Data();
         fb::Transaction tran(*DM->DB());
         tran.start();
-        const QVariant student = fb::Query::scalar(
-                tran,
-                QStringLiteral("select first 1 STUDENTID from STUDENTPLAN group by STUDENTID "
-                               "having count(*) = 12 order by STUDENTID"));
-        if (student.isNull() || !data->Locate(student))
-            throw LxError(QStringLiteral("no student with 12 plans in the register"));
+        // A student of the register with 12 plans: a graduate of a six-year speciality when the
+        // register shows one, else a sixth-year student, who gets his twelfth semester's plan
+        // (a copy of the eleventh's lines) for the measurement.
+        QVariant student;
+        for (const char *sql :
+             {"select STUDENTID from STUDENTPLAN group by STUDENTID having count(*) = 12",
+              "select STUDENTID from STUDENTPLAN group by STUDENTID having count(*) = 11"}) {
+            fb::Query candidates(tran, QString::fromLatin1(sql));
+            candidates.execute();
+            for (int tried = 0; tried < 500 && student.isNull() && candidates.next(); ++tried)
+                if (data->Locate(candidates.value(0)))
+                    student = candidates.value(0);
+            if (!student.isNull())
+                break;
+        }
+        if (student.isNull())
+            throw LxError(QStringLiteral("no student with 11 or 12 plans in the register"));
+        if (fb::Query::scalar(
+                    tran,
+                    QStringLiteral("select count(*) from STUDENTPLAN where STUDENTID = ?ID"),
+                    {{QStringLiteral("ID"), student}})
+                    .toInt()
+            == 11) {
+            fb::Query::run(tran,
+                           QStringLiteral("insert into STUDENTPLAN (STUDENTID, EDUYEAR, SEMESTER) "
+                                          "select STUDENTID, EDUYEAR + 1, 12 from STUDENTPLAN "
+                                          "where STUDENTID = ?ID and SEMESTER = 11"),
+                           {{QStringLiteral("ID"), student}});
+            fb::Query::run(tran,
+                           QStringLiteral("insert into STUDENTMARK (STUDENTID, PLANID, NUMORDER, "
+                                          "DISCIPLINEID, DISCIPLINETYPE, FORMREPORT, ALLHOURS, "
+                                          "AUDITHOURS) select SM.STUDENTID, P.PLANID, "
+                                          "SM.NUMORDER, SM.DISCIPLINEID, SM.DISCIPLINETYPE, "
+                                          "SM.FORMREPORT, SM.ALLHOURS, SM.AUDITHOURS from "
+                                          "STUDENTMARK SM join STUDENTPLAN P on P.STUDENTID = "
+                                          "SM.STUDENTID and P.SEMESTER = 12 where SM.STUDENTID "
+                                          "= ?ID and mod(SM.PLANID, 100) = 11"),
+                           {{QStringLiteral("ID"), student}});
+            tran.commit();
+            tran.start();
+        }
         const QVariant lastPlan = fb::Query::scalar(
                 tran,
                 QStringLiteral("select max(PLANID) from STUDENTPLAN where STUDENTID = ?ID"),
@@ -174,7 +209,8 @@ int main(int argc, char *argv[])
                                                           "?DISCIPLINETYPE and FORMREPORT = "
                                                           "?FORMREPORT and STUDENTID in (")
                                                    + ids.mid(from, Slice).join(QLatin1Char(','))
-                                                   + QStringLiteral(")"),
+                                                   + QStringLiteral(") PLAN (STUDENTMARK INDEX "
+                                                                    "(PK_STUDENTMARK))"),
                                            params);
                         }
                         tran.rollback();
