@@ -31,6 +31,9 @@ TfmPackageRasp::TfmPackageRasp(IVelmApplication *application,
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     connect(m_workplace, &QComboBox::currentIndexChanged, this, &TfmPackageRasp::Rebuild);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        m_status->setText(StatusText());
+    });
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(LxTr("Рабочее место"), this));
     top->addWidget(m_workplace, 1);
@@ -72,12 +75,6 @@ void TfmPackageRasp::Rebuild()
             m_rows.SortBy(QStringLiteral("FIO"));
     }
     m_model->SetTable(&m_rows, {QStringLiteral("FIO"), QStringLiteral("APPOINTMENT")});
-    connect(
-            m_grid->selectionModel(),
-            &QItemSelectionModel::selectionChanged,
-            this,
-            [this] { m_status->setText(StatusText()); },
-            Qt::UniqueConnection);
     m_status->setText(StatusText());
 }
 

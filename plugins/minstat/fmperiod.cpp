@@ -66,10 +66,12 @@ TfmPeriod::TfmPeriod(const TPeriods &periods, QWidget *parent)
     for (const TPeriods::Period &p : m_periods.Items()) {
         const QDate start = p.Start(year);
         const QDate end = p.End(year);
-        auto *item = new QListWidgetItem(LxTr("с %1 по %2")
-                                                 .arg(start.toString(QLatin1String(kFormat)),
-                                                      end.toString(QLatin1String(kFormat))),
-                                         m_list);
+        const QString dates = LxTr("с %1 по %2")
+                                      .arg(start.toString(QLatin1String(kFormat)),
+                                           end.toString(QLatin1String(kFormat)));
+        auto *item = new QListWidgetItem(
+                p.caption.isEmpty() ? dates : LxTr(p.caption) + QStringLiteral(": ") + dates,
+                m_list);
         item->setData(Qt::UserRole, start);
         item->setData(Qt::UserRole + 1, end);
     }

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -56,7 +57,10 @@ TfrCustomPackage::Create(IVelmApplication *application, TMinStatPackage package,
 
 QString TfrCustomPackage::Caption() const
 {
-    return m_package.Caption() + (m_package.Changed() ? QStringLiteral(" *") : QString());
+    // Packages of one period from several workplaces are told apart by their files.
+    const QString file = QFileInfo(m_package.FileName()).fileName();
+    return (file.isEmpty() ? QString() : file + QStringLiteral(": ")) + m_package.Caption()
+           + (m_package.Changed() ? QStringLiteral(" *") : QString());
 }
 
 void TfrCustomPackage::postEdit()

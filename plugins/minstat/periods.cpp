@@ -66,6 +66,7 @@ TPeriods TPeriods::Load(const QString &fileName)
         else
             p.d2 = d2.toInt(&ok4);
         p.firstIsPrevYear = isTrue(e.attribute(QStringLiteral("FirstIsPrevYear")));
+        p.caption = e.attribute(QStringLiteral("Caption"));
         // A day that exists in some year (29.02 does in a leap one).
         const bool valid = ok1 && ok2 && ok3 && ok4 && p.d1 >= 1 && p.d2 >= 0
                            && dateOf(2000, p.m1, p.d1).isValid()

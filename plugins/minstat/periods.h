@@ -18,6 +18,7 @@ public:
         int d2 = 0; // 0: the last day of the month
         int m2 = 0;
         bool firstIsPrevYear = false;
+        QString caption; // "Учебный год" and the like; may be empty
 
         // The period whose end falls in the year.
         QDate Start(int year) const;

@@ -1,4 +1,9 @@
+#include "fmpackagerasp.h"
 #include "minstatfixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTableView>
 
 #include <lxlib/lxerror.h>
 #include <velmfb/query.h>
@@ -97,4 +102,24 @@ TEST_F(RaspPackage, AnotherWorkplaceAddsItsGraduatesAndAsksAboutThePlan)
     // A distribution package is no statistics package.
     TMinStatPackage stat = TMinStatPackage::NewStat(d(2024, 9, 1), d(2025, 8, 31), false);
     EXPECT_THROW(stat.Merge({path(u"other.pkg"_s)}, {}), LxError);
+}
+
+// The view: graduates by name, the workplace filter, "selected : rows".
+TEST_F(RaspPackage, ViewFiltersAndCountsTheSelection)
+{
+    TMinStatPackage package = fromDatabase(u"01"_s);
+    package.Merge({[&] {
+                      TMinStatPackage other = fromDatabase(u"03"_s);
+                      other.Save(path(u"other.pkg"_s), TWorkplace::FromDatabase(m_db.database()));
+                      return path(u"other.pkg"_s);
+                  }()},
+                  {});
+    TfmPackageRasp page(nullptr, package);
+    EXPECT_EQ(page.StatusText(), u"0 : 6"_s);
+    page.WorkplaceBox()->setCurrentIndex(page.WorkplaceBox()->findData(u"03"_s));
+    EXPECT_EQ(page.StatusText(), u"0 : 3"_s);
+    auto *grid = page.findChild<QTableView *>();
+    ASSERT_TRUE(grid);
+    grid->selectRow(1);
+    EXPECT_EQ(page.StatusText(), u"1 : 3"_s);
 }
