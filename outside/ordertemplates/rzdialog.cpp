@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -125,15 +126,19 @@ TRzDialog::TRzDialog(const TRzTemplate &tmpl,
                 item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
                 item->setCheckState(Qt::Checked);
             }
-            m_leftOut = new QLabel(this);
-            m_leftOut->setWordWrap(true);
+            // However many are left out, the list keeps its size and the buttons stay on screen.
+            auto *leftOutCaption = new QLabel(
+                    LxTr("Не подходят для раздела и не войдут в него: %1").arg(leftOut.size()),
+                    this);
+            m_leftOut = new QPlainTextEdit(leftOut.join(QLatin1Char('\n')), this);
+            m_leftOut->setReadOnly(true);
+            m_leftOut->setMaximumHeight(90);
+            leftOutCaption->setVisible(!leftOut.isEmpty());
             m_leftOut->setVisible(!leftOut.isEmpty());
-            if (!leftOut.isEmpty())
-                m_leftOut->setText(LxTr("Не подходят для раздела и не войдут в него: %1")
-                                           .arg(leftOut.join(QStringLiteral(", "))));
             auto *box = new QWidget(this);
             auto *boxLayout = new QVBoxLayout(box);
             boxLayout->setContentsMargins(0, 0, 0, 0);
+            boxLayout->addWidget(leftOutCaption);
             boxLayout->addWidget(m_leftOut);
             boxLayout->addWidget(m_students);
             form->addRow(p.caption, box);

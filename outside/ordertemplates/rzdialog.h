@@ -12,6 +12,7 @@
 
 class QLabel;
 class QListWidget;
+class QPlainTextEdit;
 
 // A student the template was given, and whether the template's condition takes him.
 struct VELMORDERTEMPLATES_EXPORT RzStudent
@@ -44,7 +45,8 @@ public:
     QVariantHash Values() const;
     QList<qint64> ChosenStudents() const;
     QWidget *Editor(const QString &name) const { return m_editors.value(name.toUpper()); }
-    QLabel *LeftOut() const { return m_leftOut; }
+    // The names of the students left out, one a line.
+    QPlainTextEdit *LeftOut() const { return m_leftOut; }
     QListWidget *Students() const { return m_students; }
 
     // A required answer left empty keeps the dialog open with a message.
@@ -57,5 +59,5 @@ private:
     const TRzTemplate &m_template;
     QHash<QString, QWidget *> m_editors; // by upper-case name
     QListWidget *m_students = nullptr;
-    QLabel *m_leftOut = nullptr;
+    QPlainTextEdit *m_leftOut = nullptr;
 };

@@ -96,6 +96,7 @@ TfmNCOrders::TfmNCOrders(IVelmApplication *application, QWidget *parent)
     m_orders->Progress = [this](int position, int max) {
         if (!m_progress) {
             m_progress = std::make_unique<TfmOrderProgress>(this);
+            m_progress->move(mapToGlobal(rect().center()) - m_progress->rect().center());
             m_progress->show();
         }
         return m_progress->Step(position, max);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTextDocument>
 
 namespace {
@@ -251,8 +252,8 @@ TEST_F(TemplateFixture, TheDialogNamesWhomTheConditionLeavesOutAndTakesTheAnswer
                                       QStringLiteral("Раздел \"Зачисление\""));
     m_engine->Params().SetValue(QStringLiteral("StudentsID"), QStringLiteral("1,2,5"));
     m_engine->ExecDialog = [](TRzDialog &dialog) {
-        EXPECT_TRUE(
-                dialog.LeftOut()->text().contains(QStringLiteral("Дмитриева Дарья Дмитриевна")));
+        EXPECT_TRUE(dialog.LeftOut()->toPlainText().contains(
+                QStringLiteral("Дмитриева Дарья Дмитриевна")));
         EXPECT_EQ(dialog.Students()->count(), 2);
         dialog.Students()->item(0)->setCheckState(Qt::Unchecked);
         static_cast<QComboBox *>(dialog.Editor(QStringLiteral("Department")))->setCurrentIndex(1);
