@@ -113,7 +113,8 @@ QList<TRzRenderer::Token> TRzRenderer::scan(int from, int to, int max) const
     QTextCursor cursor(m_doc.get());
     int pos = from;
     while (pos < to) {
-        cursor = m_doc->find(tokenPattern(), pos);
+        // Case-sensitive, so the document does not compile the pattern again on every call.
+        cursor = m_doc->find(tokenPattern(), pos, QTextDocument::FindCaseSensitively);
         if (cursor.isNull() || cursor.selectionEnd() > to)
             break;
         Token t;

@@ -26,6 +26,12 @@ TfmOrderProgress::TfmOrderProgress(QWidget *parent)
 
 bool TfmOrderProgress::Step(int position, int max)
 {
+    // Painting every row of a long list would cost more than making it: the bar moves by
+    // whole percents.
+    const int percent = int(qint64(position) * 100 / std::max(max, 1));
+    if (percent == m_percent && position < max)
+        return m_stopped;
+    m_percent = percent;
     Bar->setMaximum(std::max(max, 1));
     Bar->setValue(std::clamp(position, 0, std::max(max, 1)));
     repaint();

@@ -14,7 +14,7 @@ class TfmOrderProgress : public QWidget
 public:
     explicit TfmOrderProgress(QWidget *parent = nullptr);
 
-    // Sets the bar and repaints; true once "Stop" has been pressed.
+    // Sets the bar and repaints when it moved by a percent; true once "Stop" has been pressed.
     bool Step(int position, int max);
     bool Stopped() const { return m_stopped; }
 
@@ -23,4 +23,5 @@ public:
 
 private:
     bool m_stopped = false;
+    int m_percent = -1;
 };
