@@ -41,7 +41,14 @@ void TOrderUtils::ExecSQL(const QString &sql)
     if (!m_window)
         throw LxError(LxTr("Utils.ExecSQL выполняется только при утверждении приказа: \"%1\"")
                               .arg(sql.left(200)));
-    m_window->ExecStatement(sql);
+    try {
+        m_window->ExecStatement(sql);
+    } catch (const std::exception &error) {
+        // The window's error names the statement with its values; the log keeps the text too.
+        Log(sql + QStringLiteral("\r\n\r\n") + ErrorMessage(error), elAppException);
+        MsgOut(ErrorMessage(error), 10, 255);
+        throw;
+    }
 }
 
 void TOrderUtils::reportError(const QString &message)

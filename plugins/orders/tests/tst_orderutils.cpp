@@ -5,6 +5,7 @@
 #include <lxlib/lxerror.h>
 #include <velmcom/connectionpoint.h>
 #include <velmordertemplates/corozivoza.h>
+#include <velmordertemplates/rzplainutils.h>
 #include <velmtypelib/ilxparams.h>
 
 namespace {
@@ -13,11 +14,17 @@ struct RecordingWindow : TOrderUtilsWindow
 {
     QStringList log;
     QStringList statements;
+    bool fail = false;
     void AppendLog(const QString &text, int fontSize, int color) override
     {
         log << QStringLiteral("%1|%2|%3").arg(text).arg(fontSize).arg(color);
     }
-    void ExecStatement(const QString &sql) override { statements << sql; }
+    void ExecStatement(const QString &sql) override
+    {
+        if (fail)
+            throw LxError(QStringLiteral("table STUDENTZ is unknown"));
+        statements << sql;
+    }
 };
 
 struct LibraryName
@@ -77,6 +84,31 @@ TEST_F(OrdersFixture, UtilsWithoutAWindowWriteNothingAndRunNothing)
     EXPECT_TRUE(window.log[1].contains(QStringLiteral("no-such-declension-library")));
     EXPECT_TRUE(window.log[1].endsWith(QStringLiteral("|10|255")));
     EXPECT_EQ(window.statements, QStringList{QStringLiteral("update STUDENTS set COURSE = 3")});
+
+    // A failing statement is echoed in red and logged with its text, and reaches the script.
+    window.fail = true;
+    EXPECT_THROW(bound.ExecSQL(QStringLiteral("update STUDENTZ set COURSE = 4")), LxError);
+    EXPECT_EQ(window.log.last(), QStringLiteral("table STUDENTZ is unknown|10|255"));
+    EXPECT_TRUE(m_log.Text().contains(QStringLiteral("update STUDENTZ set COURSE = 4")));
+}
+
+TEST(OrderUtils, ADeclensionWithAnotherNumberOfWordsIsDropped)
+{
+    struct Case
+    {
+        const char *fio;
+        const char *declined;
+        bool kept;
+    };
+    for (const Case &c : {Case{"Иванов И. И.", "Иванову И. И.", true},
+                          Case{"Иванов И.И.", "Иванову И.И.", true},
+                          Case{"Иванов И. И.", "Иванову И.", false},
+                          Case{"Петров-Водкин Кузьма", "Петрова-Водкина Кузьмы", true},
+                          Case{"Анна Мария", "Анне Марии Ивановне", false}})
+        EXPECT_EQ(TRzPlainUtils::SameWordCount(QString::fromUtf8(c.fio),
+                                               QString::fromUtf8(c.declined)),
+                  c.kept)
+                << c.fio << " -> " << c.declined;
 }
 
 TEST(ReportIRoZivozaEvents, EventsReachTheirHandlersWithTheArgumentsInOrder)
