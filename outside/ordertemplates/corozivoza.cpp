@@ -15,6 +15,7 @@
 #include <velmtypelib/ilxparams.h>
 #include <velmtypelib/lxparamsobject.h>
 
+#include <QApplication>
 #include <QDate>
 #include <QDomDocument>
 #include <QFile>
@@ -337,7 +338,13 @@ bool CoRoZivoza::Run(bool withDialog)
                 m_excluded << s.fio;
         if (withDialog) {
             fire(IRoZivozaEventsDispid::OnStage, {1});
-            TRzDialog dialog(m_template, values, students, lookups, m_dialogSettings);
+            // Over the window that asked for it, as a modal dialog of that window.
+            TRzDialog dialog(m_template,
+                             values,
+                             students,
+                             lookups,
+                             m_dialogSettings,
+                             QApplication::activeWindow());
             const bool completed
                     = ExecDialog ? ExecDialog(dialog) : dialog.exec() == QDialog::Accepted;
             if (!completed) {
