@@ -239,3 +239,30 @@ TEST_F(OrdersFixture, ThePluginOpensTheWindowOnceAndClosesIt)
     EXPECT_FALSE(plugin->Window());
     plugin.release()->Release();
 }
+
+TEST_F(FmNCOrdersTest, DeletingFocusesTheNextNodeAndRenamingStoresTheName)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const int first = m_window->Orders().NewOrder();
+    const int second = m_window->Orders().NewOrder();
+    const QList<NCOrderRow> sections = m_window->Orders().Sections(first);
+    m_window->Rebuild(sections[1].id);
+    ASSERT_TRUE(m_window->Actions->Run(QStringLiteral("actNCOrdersDeleteOrder")));
+    EXPECT_EQ(m_window->FocusedId(), sections[2].id); // the next sibling
+    ASSERT_TRUE(m_window->Actions->Run(QStringLiteral("actNCOrdersDeleteOrder")));
+    EXPECT_EQ(m_window->FocusedId(), sections[0].id); // the last one goes: the previous
+    EXPECT_TRUE(Questions.isEmpty());
+
+    m_window->Rebuild(second);
+    ASSERT_TRUE(m_window->Actions->Run(QStringLiteral("actNCOrdersDeleteOrder")));
+    EXPECT_EQ(Questions.size(), 1);
+    EXPECT_EQ(m_window->FocusedId(), first);
+    EXPECT_FALSE(m_window->Orders().Row(second));
+
+    item(first)->setText(0, QStringLiteral("Приказ о зачислении"));
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
+    EXPECT_EQ(
+            scalar(QStringLiteral("select ORDERNAME from NCORDERS where NCORDERID = %1").arg(first))
+                    .toString(),
+            QStringLiteral("Приказ о зачислении"));
+}
