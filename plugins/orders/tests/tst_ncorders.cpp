@@ -359,3 +359,33 @@ TEST_F(OrdersFixture, TheDatabaseOwnsTheRowsAndSysdbaSeesEveryonesOrders)
                       .trimmed(),
               QStringLiteral("SYSDBA"));
 }
+
+TEST_F(OrdersFixture, EveryInstalledTemplateMakesASection)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    sql(QStringLiteral("update STUDENTS set STATUSID = 6 where STUDENTID = 101;"
+                       "update STUDENTS set STATUSID = 2 where STUDENTID = 102;"
+                       "update STUDENTS set STATUSID = 4 where STUDENTID = 103"));
+    const int id = m_orders->NewOrder();
+    Answers.insert(QStringLiteral("StudentsID"), QStringLiteral("101,102,103,104,105"));
+    Answers.insert(QStringLiteral("Reason"), 5);
+    Answers.insert(QStringLiteral("NEWLASTNAME"), QStringLiteral("Соколова"));
+    Answers.insert(QStringLiteral("NewDepartment"), 2);
+    Answers.insert(QStringLiteral("NewEduform"), QStringLiteral("ВЧ"));
+    const QList<OrderTemplateNode> types = m_orders->Templates()[1].children;
+    ASSERT_EQ(types.size(), 9);
+    for (const OrderTemplateNode &type : types) {
+        int section = 0;
+        ASSERT_TRUE(m_orders->AddSection(type, id, SectionPlace::Child, &section))
+                << type.templateFile.toStdString();
+        const QString text = plain(m_orders->Text(section));
+        EXPECT_TRUE(text.contains(QStringLiteral("§"))) << type.templateFile.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("[["))) << type.templateFile.toStdString();
+        EXPECT_GT(scalar(QStringLiteral(
+                                 "select count(*) from PARTITIONSTOSTUDENTS where PARTITIONID = %1")
+                                 .arg(section))
+                          .toInt(),
+                  0)
+                << type.templateFile.toStdString();
+    }
+}
