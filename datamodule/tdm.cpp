@@ -23,8 +23,6 @@
 #include <velmlib/velmutils.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 
 #include <memory>
 
@@ -124,15 +122,7 @@ void TDM::DataModuleCreate()
     m_userSettings = std::make_unique<TDMUserSettings>(*m_userRecord, *m_usersTran);
 
     m_images = std::make_unique<TLxImageList>();
-    QString images = GetFullFileName(QStringLiteral("BinPath"), QStringLiteral("images.bmp"));
-    // An installed client keeps its programs in /usr/bin and images.bmp in its data folder.
-    if (!QFileInfo::exists(images)) {
-        const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath()
-                                                  + QStringLiteral("/" VELMOR_DATA_DIR_FROM_BIN
-                                                                   "/images.bmp"));
-        if (QFileInfo::exists(installed))
-            images = installed;
-    }
+    const QString images = GetBinFileName(QStringLiteral("images.bmp"));
     if (!m_images->loadImagesBitmap(images))
         Log(QStringLiteral("Images not loaded: %1").arg(images), elWarning);
 }

@@ -7,6 +7,8 @@
 #include <lxlib/lxutils.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -56,6 +58,17 @@ QString GetFullFileName(const QString &valueName, const QString &fileName)
     if (!directory.endsWith(QLatin1Char('/')))
         directory += QLatin1Char('/');
     return directory + fileName;
+}
+
+QString GetBinFileName(const QString &fileName)
+{
+    const QString beside = GetFullFileName(QStringLiteral("BinPath"), fileName);
+    if (QFileInfo::exists(beside) || !QCoreApplication::instance())
+        return beside;
+    const QString installed
+            = QDir::cleanPath(QCoreApplication::applicationDirPath()
+                              + QStringLiteral("/" VELMOR_DATA_DIR_FROM_BIN "/") + fileName);
+    return QFileInfo::exists(installed) ? installed : beside;
 }
 
 bool MsgConfirmation(const QString &text)

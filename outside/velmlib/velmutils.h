@@ -10,6 +10,9 @@ enum class MsgButton { Yes, No, Cancel };
 // The directory held by a value of the product key ("OptionsPath", "BinPath", "OrdersPath")
 // joined with the file name by "/"; only the file name when the value is empty.
 VELMLIB_EXPORT QString GetFullFileName(const QString &valueName, const QString &fileName);
+// A file the programs keep beside themselves (images.bmp, Orders.bmp): the one of BinPath, else
+// the one of the installation's data folder (/usr/share/velmor for programs in /usr/bin).
+VELMLIB_EXPORT QString GetBinFileName(const QString &fileName);
 
 // Modal message boxes over the active window. Texts and captions pass through the translation
 // layer, so callers give the Russian text.

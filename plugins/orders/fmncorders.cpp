@@ -52,8 +52,7 @@ TfmNCOrders::TfmNCOrders(IVelmApplication *application, QWidget *parent)
         MsgInformation(LxTr("Утверждение приказов в этой сборке недоступно"));
         return false;
     };
-    m_images->loadImagesBitmap(
-            GetFullFileName(QStringLiteral("BinPath"), QStringLiteral("Orders.bmp")));
+    m_images->loadImagesBitmap(GetBinFileName(QStringLiteral("Orders.bmp")));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
