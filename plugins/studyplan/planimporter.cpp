@@ -155,6 +155,7 @@ void TPlanImporter::readPlan(const QDomElement &plan)
                         {QStringLiteral("MARKSYSTEM"), scale},
                         {QStringLiteral("SPECIALITYID"), specialityId},
                         {QStringLiteral("STREAM"), stream}});
+        ++m_storedPlans;
     }
     const QDomElement lines = plan.firstChildElement(QStringLiteral("disciplines"));
     if (lines.isNull()) {
@@ -224,6 +225,7 @@ void TPlanImporter::readPlan(const QDomElement &plan)
                                           ":HOURSLABORATORIAL, :HOURSSELF, :HOURSSEMINAR, "
                                           ":PPOST, :PHOURS, :PWEEKS)"),
                            row);
+            ++m_storedLines;
         }
     }
 }
@@ -278,7 +280,7 @@ void TPlanImporter::run(const QString &fileName)
 bool TPlanImporter::Run(const QString &fileName)
 {
     RequireRight(QStringLiteral("actStudyPlansImport"));
-    m_errors = m_plans = m_disciplines = 0;
+    m_errors = m_plans = m_disciplines = m_storedPlans = m_storedLines = 0;
     m_found.clear();
     m_tran = WindowTransaction();
     m_tran->start();
@@ -292,12 +294,14 @@ bool TPlanImporter::Run(const QString &fileName)
         run(fileName);
     } catch (const std::exception &failure) {
         m_tran->rollback();
+        m_storedPlans = m_storedLines = 0;
         log(LogKind::Separator, Separator);
         log(LogKind::Error, LxTr("Ошибка импорта:") + QLatin1Char(' ') + ErrorMessage(failure));
         return false;
     }
     if (m_errors > 0) {
         m_tran->rollback();
+        m_storedPlans = m_storedLines = 0;
         log(LogKind::Error, LxTr("Найдено ошибок: ") + QString::number(m_errors));
         return false;
     }
@@ -306,6 +310,7 @@ bool TPlanImporter::Run(const QString &fileName)
         FormatText(LxTr("Импортировано дисциплин: %s"), {QString::number(m_disciplines)}));
     if (!Confirm || !Confirm(LxTr("Импорт завершен успешно. Сохранить изменения в БД?"))) {
         m_tran->rollback();
+        m_storedPlans = m_storedLines = 0;
         log(LogKind::Separator, Separator);
         log(LogKind::Error, LxTr("Импорт отменен."));
         return false;

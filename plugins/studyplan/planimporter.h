@@ -38,6 +38,9 @@ public:
     int ErrorCount() const { return m_errors; }
     int PlanCount() const { return m_plans; }
     int DisciplineCount() const { return m_disciplines; }
+    // The curricula and lines the last run stored: 0 unless it committed.
+    int StoredPlanCount() const { return m_storedPlans; }
+    int StoredLineCount() const { return m_storedLines; }
 
     std::function<void(LogKind kind, const QString &text)> Log;
     std::function<bool(const QString &text)> Confirm;
@@ -61,4 +64,6 @@ private:
     int m_errors = 0;
     int m_plans = 0;
     int m_disciplines = 0;
+    int m_storedPlans = 0;
+    int m_storedLines = 0;
 };

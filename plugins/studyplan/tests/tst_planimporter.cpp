@@ -3,6 +3,8 @@
 #include "studyplanfixture.h"
 
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 
 class PlanImportTest : public StudyPlanFixture
@@ -34,6 +36,7 @@ TEST_F(PlanImportTest, TheFixturesAsOneTable)
         int errors;
         QStringList logged; // lines the log must hold
         int plans;          // curricula stored
+        int lines = 0;      // and their lines
     };
     const Case cases[] = {
             {"plans-cp1251.xml",
@@ -44,8 +47,9 @@ TEST_F(PlanImportTest, TheFixturesAsOneTable)
               "Импортировано планов: 2",
               "Импортировано дисциплин: 4",
               "Импорт завершен успешно."},
-             2},
-            {"plans-utf8.xml", true, 0, {"Импортировано дисциплин: 4"}, 2},
+             2,
+             4},
+            {"plans-utf8.xml", true, 0, {"Импортировано дисциплин: 4"}, 2, 4},
             {"plans-undeclared.xml", false, 0, {"Импорт отменен."}, 0},
             {"version-1.1.xml", true, 1, {"Ошибка. Ожидалась версия пакета: 1.0 найдено: 1.1"}, 0},
             {"plan-without-disciplines.xml",
@@ -87,6 +91,7 @@ TEST_F(PlanImportTest, TheFixturesAsOneTable)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         const int before = count("EPTITLE");
+        const int lines = count("EPDISCIPLINE");
         TPlanImporter importer;
         QStringList log;
         importer.Log = [&](TPlanImporter::LogKind kind, const QString &text) {
@@ -101,6 +106,9 @@ TEST_F(PlanImportTest, TheFixturesAsOneTable)
                     << line.toStdString() << "\n"
                     << log.join('\n').toStdString();
         EXPECT_EQ(count("EPTITLE") - before, c.plans);
+        EXPECT_EQ(count("EPDISCIPLINE") - lines, c.lines);
+        EXPECT_EQ(importer.StoredPlanCount(), c.plans);
+        EXPECT_EQ(importer.StoredLineCount(), c.lines);
     }
     // The stored curricula: unconfirmed, defaults for what the file left out, lines in order.
     EXPECT_EQ(scalar("select list(MARKSYSTEM || ':' || coalesce(STREAM, '-') || ':' || "
@@ -132,4 +140,71 @@ TEST_F(PlanImportTest, TheWindowRunsAgainAndKeepsWhatWasStored)
     EXPECT_FALSE(window.LogView()->toPlainText().contains("найдено: 1.1"));
     EXPECT_TRUE(window.StartButton()->isEnabled());
     EXPECT_EQ(count("EPTITLE"), 4);
+}
+
+// The whole log of a clean run and of a run with errors, line by line with its kind, and how
+// the window shows it: information in blue, errors in red, separators smaller.
+TEST_F(PlanImportTest, TheLogLineByLine)
+{
+    ASSERT_NO_FATAL_FAILURE(start("PETROV", "StudyPlanView=1\r\nStudyPlanEdit=1"));
+    const QString rule = "--------------------------";
+    struct Case
+    {
+        const char *file;
+        QStringList log; // "!" marks an error, "=" a separator
+    };
+    const Case cases[] = {
+            {"plans-undeclared.xml",
+             {"Импорт",
+              "=" + rule,
+              "-> План: cпец.: Лечебное дело, уч. год: 2026, cем.: 1",
+              "-> Дисциплина: Анатомия",
+              "-> Дисциплина: Биология",
+              "-> Дисциплина: Учебная практика",
+              "-> План: cпец.: Фармация, уч. год: 2026, cем.: 2",
+              "-> Дисциплина: Химия",
+              "Импортировано планов: 2",
+              "Импортировано дисциплин: 4",
+              "=" + rule,
+              "Импорт завершен успешно."}},
+            {"unknown-names.xml",
+             {"Импорт",
+              "=" + rule,
+              "!Ошибка. В справочнике: GUIDE_SPECIALITY не найдено значение: Ветеринария",
+              "-> План: cпец.: Ветеринария, уч. год: 2026, cем.: 1",
+              "!Ошибка. В справочнике: GUIDE_DISCIPLINE не найдено значение: Ботаника",
+              "!Ошибка. В справочнике: GUIDE_DISCIPLINETYPE не найдено значение: Основная",
+              "!Ошибка. В справочнике: GUIDE_FORMREPORT не найдено значение: Коллоквиум",
+              "-> Дисциплина: Ботаника",
+              "!Найдено ошибок: 4"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        TPlanImporter importer;
+        QStringList log;
+        importer.Log = [&](TPlanImporter::LogKind kind, const QString &text) {
+            log << (kind == TPlanImporter::LogKind::Error       ? "!"
+                    : kind == TPlanImporter::LogKind::Separator ? "="
+                                                                : "")
+                            + text;
+        };
+        importer.Confirm = [](const QString &) { return true; };
+        importer.Run(fixture(c.file));
+        EXPECT_EQ(log.join('\n').toStdString(), c.log.join('\n').toStdString());
+    }
+
+    TfmPlanImport window;
+    window.SetFileName(fixture("unknown-names.xml"));
+    window.Start();
+    const QTextDocument *document = window.LogView()->document();
+    ASSERT_EQ(document->blockCount(), 9);
+    const auto format = [&](int block) {
+        return document->findBlockByNumber(block).begin().fragment().charFormat();
+    };
+    EXPECT_EQ(format(0).foreground().color(), QColor(Qt::blue));
+    EXPECT_EQ(format(1).fontPointSize(), 9);
+    EXPECT_EQ(format(2).foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(format(2).fontPointSize(), 10);
+    EXPECT_EQ(format(3).foreground().color(), QColor(Qt::blue));
+    EXPECT_EQ(document->lastBlock().text(), "Найдено ошибок: 4");
 }
