@@ -1,7 +1,9 @@
 #include "markbookfixture.h"
 
 #include "autonum.h"
+#include "markbooktrad.h"
 #include "testlistcreate.h"
+#include "testlistsheet.h"
 
 #include <lxlib/lxerror.h>
 #include <lxlib/xmlinifile.h>
@@ -307,6 +309,149 @@ TEST_F(TestListTest, TheNumbersAreKeptInTheSettings)
     create.SaveSettings();
     EXPECT_EQ(ini.ReadString(TTestListCreate::SettingsSection(), "seAutoNumNum", ""), "42");
     SetAppSettings(saved);
+}
+
+// Group 21's exam sheet of discipline 1: 101 and 102 on the 5-point scale, 103 to 105 on the
+// 12-point one.
+class TestListSheetTest : public TestListTest
+{
+protected:
+    QVariant makeSheet(bool retake = false)
+    {
+        for (qint64 id : {101, 102})
+            plan(id, 3, {"1:Н:э", "2:Н:з"});
+        for (qint64 id : {103, 104, 105})
+            plan(id, 3, {"1:Н:э", "2:Н:з"}, 12);
+        if (retake)
+            sql("update STUDENTMARK set MARKID = iif(STUDENTID < 103, 4, 101)");
+        TTestListCreate create;
+        create.Retake = retake;
+        create.AutoNum.Template = "N";
+        create.AutoNum.N = 12;
+        create.TestDate = QDate(2021, 1, 20);
+        create.Prepare(101, 202003, {1});
+        create.Create();
+        return scalar("select TESTLISTID from STUDENTTESTLIST");
+    }
+};
+
+TEST_F(TestListSheetTest, MarksAreOfferedByScaleAndFormAndFilled)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    TTestListSheet sheet;
+    sheet.Open(makeSheet());
+    ASSERT_EQ(sheet.RowCount(), 5);
+    EXPECT_EQ(sheet.Header("TESTLISTNUM").toString(), "12");
+    EXPECT_EQ(sheet.Header("COURSE").toInt(), 2);
+    const auto names = [&](int row) {
+        QStringList result;
+        for (const TTestListSheet::Mark &mark : sheet.OfferedMarks(row))
+            result << mark.Name;
+        return result.join(',');
+    };
+    EXPECT_EQ(names(0), ",отлично,хорошо,удовлетворительно,неудовлетворительно,не явился");
+    EXPECT_EQ(names(2), ",не явился,1,2,3,4,5,6,7,8,9,10,11,12");
+    EXPECT_THROW(sheet.SetMark(2, 1), LxError);
+    EXPECT_FALSE(sheet.Modified());
+
+    // "отлично" goes to the two rows of the 5-point scale only; the others are counted.
+    EXPECT_EQ(sheet.FillMarks(1, {0, 1, 2, 3, 4}), 3);
+    EXPECT_EQ(sheet.FillMarks(112, {3}), 0);
+    EXPECT_TRUE(sheet.Modified());
+    const int journal = journalRows("*");
+    sheet.Save();
+    EXPECT_FALSE(sheet.Modified());
+    EXPECT_EQ(journalRows("*"), journal + 1);
+    EXPECT_EQ(scalar("select list(MARKID, ',') from (select MARKID from STUDENTMARK where "
+                     "NUMORDER = 1 order by STUDENTID)")
+                      .toString(),
+              "1,1,0,112,0");
+
+    // A number is never cut; a cancelled change is gone.
+    EXPECT_THROW(sheet.SetNumber("1234567890123456"), LxError);
+    sheet.SetNumber("123456789012345");
+    sheet.Cancel();
+    EXPECT_EQ(sheet.Header("TESTLISTNUM").toString(), "12");
+    // Printing with changes pending would print the old marks.
+    sheet.SetMark(0, 2);
+    EXPECT_THROW(sheet.Print(&m_application), LxError);
+}
+
+TEST_F(TestListSheetTest, RemovingStudentsAndDeletingRetakeSheets)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    {
+        TTestListSheet sheet;
+        sheet.Open(makeSheet(true));
+        ASSERT_EQ(sheet.RowCount(), 5);
+        ASSERT_TRUE(sheet.IsRetake());
+        // Removed with its retake, and without it.
+        sheet.RemoveStudent(sheet.FindStudent(101), true);
+        sheet.RemoveStudent(sheet.FindStudent(102), false);
+        EXPECT_TRUE(sheet.Modified());
+        sheet.Save();
+        EXPECT_EQ(sheet.RowCount(), 3);
+        EXPECT_EQ(scalar("select count(*) from STUDENTMARK where STUDENTID = 101").toInt(), 2);
+        EXPECT_EQ(scalar("select count(*) from STUDENTMARK where STUDENTID = 102 and ISRETAKE = 1 "
+                         "and TESTLISTID is null")
+                          .toInt(),
+                  1);
+        // Deleting with the answer No keeps the retakes, unbound.
+        sheet.DeleteSheet(false);
+        EXPECT_EQ(scalar("select count(*) from STUDENTTESTLIST").toInt(), 0);
+        EXPECT_EQ(scalar("select count(*) from STUDENTMARK where ISRETAKE = 1").toInt(), 4);
+        EXPECT_EQ(bound(), 0);
+    }
+    {
+        TTestListCreate create;
+        create.Retake = true;
+        create.Prepare(103, 202003, {1});
+        create.Create();
+        TTestListSheet sheet;
+        sheet.Open(scalar("select TESTLISTID from STUDENTTESTLIST"));
+        // Only 101 is due again: the others' kept retakes wait for their marks.
+        ASSERT_EQ(sheet.RowCount(), 1);
+        // With Yes the retakes made by the sheet go with it.
+        const int journal = journalRows("-");
+        sheet.DeleteSheet(true);
+        EXPECT_EQ(scalar("select count(*) from STUDENTMARK where ISRETAKE = 1").toInt(), 4);
+        EXPECT_EQ(journalRows("-"), journal + 1);
+    }
+}
+
+TEST_F(TestListSheetTest, ReadOnlyWithoutTheRightAndShownInTheCard)
+{
+    ASSERT_NO_FATAL_FAILURE(start("PETROV", "MarkBookView,actMarkBookView"));
+    for (qint64 id : {101, 102})
+        plan(id, 3, {"1:Н:э"});
+    sql("insert into STUDENTTESTLIST (TESTLISTID, TESTLISTNUM, TESTDATE, FORMREPORT) values "
+        "(900, '77/21', '2021-01-20', 'э')");
+    sql("update STUDENTMARK set TESTLISTID = 900");
+    TTestListSheet sheet;
+    sheet.Open(900);
+    EXPECT_FALSE(sheet.CanEdit());
+    EXPECT_FALSE(sheet.CanDelete());
+    EXPECT_THROW(sheet.SetMark(0, 1), LxError);
+    EXPECT_THROW(sheet.RemoveStudent(0, false), LxError);
+    EXPECT_THROW(sheet.SetNumber("1"), LxError);
+    EXPECT_THROW(sheet.DeleteSheet(false), LxError);
+    EXPECT_FALSE(sheet.Modified());
+    EXPECT_EQ(sheet.RowCount(), 2);
+
+    // The card shows the sheet's number and date for the bound line.
+    m_card->LoadCard();
+    EXPECT_EQ(m_card->Trad().LineValue(0, "LISTNUM").toString(), "77/21");
+}
+
+TEST_F(TestListSheetTest, DeletingAHeaderUnbindsItsLines)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    TTestListSheet sheet;
+    sheet.Open(makeSheet());
+    EXPECT_EQ(bound(), 5);
+    sheet.DeleteSheet(true);
+    EXPECT_EQ(bound(), 0);
+    EXPECT_EQ(scalar("select count(*) from STUDENTMARK").toInt(), 10);
 }
 
 } // namespace
