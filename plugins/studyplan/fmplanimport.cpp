@@ -1,5 +1,6 @@
 #include "fmplanimport.h"
 
+#include <lxlib/lxerror.h>
 #include <lxlib/lxnls.h>
 #include <velmlib/velmutils.h>
 
@@ -42,13 +43,28 @@ TfmPlanImport::TfmPlanImport(QWidget *parent)
     layout->addLayout(row);
     m_log = new QTextEdit(this);
     m_log->setReadOnly(true);
+    m_log->setUndoRedoEnabled(false);
     m_log->setStyleSheet(QStringLiteral("QTextEdit { background: white; }"));
     layout->addWidget(m_log, 1);
     connect(browse, &QToolButton::clicked, this, &TfmPlanImport::chooseFile);
     connect(m_start, &QPushButton::clicked, this, &TfmPlanImport::Start);
     m_importer.Log
             = [this](TPlanImporter::LogKind kind, const QString &text) { append(kind, text); };
-    m_importer.Confirm = [](const QString &text) { return MsgConfirmation(text); };
+    m_importer.Confirm = [this](const QString &text) {
+        // The summary above the question is in the log before it is asked.
+        flush();
+        return MsgConfirmation(text);
+    };
+    for (const auto kind : {TPlanImporter::LogKind::Info,
+                            TPlanImporter::LogKind::Separator,
+                            TPlanImporter::LogKind::Error}) {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        font.setPointSize(kind == TPlanImporter::LogKind::Separator ? 9 : 10);
+        QTextCharFormat &format = m_formats[int(kind)];
+        format.setFont(font);
+        format.setForeground(kind == TPlanImporter::LogKind::Error ? QColor(Qt::red)
+                                                                   : QColor(Qt::blue));
+    }
     resize(640, 480);
     updateButtons();
 }
@@ -76,22 +92,30 @@ void TfmPlanImport::updateButtons()
 
 void TfmPlanImport::append(TPlanImporter::LogKind kind, const QString &text)
 {
-    QTextCharFormat format;
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSize(kind == TPlanImporter::LogKind::Separator ? 9 : 10);
-    format.setFont(font);
-    format.setForeground(kind == TPlanImporter::LogKind::Error ? QColor(Qt::red)
-                                                               : QColor(Qt::blue));
-    QTextCursor cursor(m_log->document());
-    cursor.movePosition(QTextCursor::End);
-    if (!m_log->document()->isEmpty())
-        cursor.insertBlock();
-    cursor.insertText(text, format);
-    if (!m_painted.isValid() || m_painted.elapsed() >= RepaintInterval) {
-        m_log->verticalScrollBar()->setValue(m_log->verticalScrollBar()->maximum());
-        m_log->viewport()->repaint();
-        m_painted.restart();
+    // Laying the log out after every line would cost more than the import itself: lines are
+    // kept back and written at most every RepaintInterval, so the log still shows progress.
+    m_pending.append({kind, text});
+    if (!m_painted.isValid() || m_painted.elapsed() >= RepaintInterval)
+        flush();
+}
+
+void TfmPlanImport::flush()
+{
+    if (!m_pending.isEmpty()) {
+        QTextCursor cursor(m_log->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.beginEditBlock();
+        for (const auto &[kind, text] : std::as_const(m_pending)) {
+            if (!m_log->document()->isEmpty())
+                cursor.insertBlock();
+            cursor.insertText(text, m_formats[int(kind)]);
+        }
+        cursor.endEditBlock();
+        m_pending.clear();
     }
+    m_log->verticalScrollBar()->setValue(m_log->verticalScrollBar()->maximum());
+    m_log->viewport()->repaint();
+    m_painted.restart();
 }
 
 void TfmPlanImport::Start()
@@ -102,9 +126,14 @@ void TfmPlanImport::Start()
     updateButtons();
     m_log->clear();
     m_painted.invalidate();
-    const bool stored = m_importer.Run(m_file->text());
-    m_stored = m_stored || stored;
-    m_log->verticalScrollBar()->setValue(m_log->verticalScrollBar()->maximum());
+    try {
+        m_stored = m_importer.Run(m_file->text()) || m_stored;
+    } catch (const std::exception &failure) {
+        // Refused before the run began (the right, the connection): said in the log, and
+        // "Начать" comes back.
+        append(TPlanImporter::LogKind::Error, ErrorMessage(failure));
+    }
+    flush();
     m_running = false;
     updateButtons();
 }

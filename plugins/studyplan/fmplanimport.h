@@ -4,6 +4,8 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QList>
+#include <QTextCharFormat>
 
 #include <functional>
 
@@ -33,12 +35,16 @@ public:
 private:
     void chooseFile();
     void append(TPlanImporter::LogKind kind, const QString &text);
+    // Writes the lines kept back since the last repaint into the log and shows its end.
+    void flush();
     void updateButtons();
 
     TPlanImporter m_importer;
     QLineEdit *m_file = nullptr;
     QPushButton *m_start = nullptr;
     QTextEdit *m_log = nullptr;
+    QTextCharFormat m_formats[3]; // by LogKind
+    QList<std::pair<TPlanImporter::LogKind, QString>> m_pending;
     QElapsedTimer m_painted;
     bool m_running = false;
     bool m_stored = false;

@@ -101,7 +101,13 @@ QVariant TPlanImporter::lookUp(const QString &table,
 
 QVariant TPlanImporter::newKey()
 {
-    return fb::Query::scalar(*m_tran, QStringLiteral("select ID from SP_GEN_UID"));
+    if (!m_newKey)
+        m_newKey
+                = std::make_unique<fb::Query>(*m_tran, QStringLiteral("select ID from SP_GEN_UID"));
+    m_newKey->execute();
+    const QVariant key = m_newKey->next() ? m_newKey->value(0) : QVariant();
+    m_newKey->close();
+    return key;
 }
 
 void TPlanImporter::readPlan(const QDomElement &plan)
@@ -113,15 +119,11 @@ void TPlanImporter::readPlan(const QDomElement &plan)
                                          QStringLiteral("SPECIALITY"),
                                          speciality);
     QVariant year = range(plan, QStringLiteral("eduyear"), true, 1900, 2999);
-    if (!year.isNull() && year.toInt() >= 1900 && year.toInt() <= 2999
-        && fb::Query::scalar(*m_tran,
-                             QStringLiteral("select count(*) from GUIDE_EDUYEAR where EDUYEAR = "
-                                            "?Y"),
-                             {{QStringLiteral("Y"), year}})
-                           .toInt()
-                   == 0)
-        error(FormatText(LxTr("Ошибка. В справочнике: %s не найдено значение: %s"),
-                         {QStringLiteral("GUIDE_EDUYEAR"), year.toString()}));
+    if (!year.isNull() && year.toInt() >= 1900 && year.toInt() <= 2999)
+        lookUp(QStringLiteral("GUIDE_EDUYEAR"),
+               QStringLiteral("EDUYEAR"),
+               QStringLiteral("EDUYEAR"),
+               year);
     const QVariant semester = range(plan, QStringLiteral("semester"), true, 1, 12);
     const QVariant stream = range(plan, QStringLiteral("stream"), false, 0, MaxSmallint);
     QVariant about = text(plan, QStringLiteral("addinfo"), false);
@@ -143,18 +145,21 @@ void TPlanImporter::readPlan(const QDomElement &plan)
     QVariant planId;
     if (m_errors == 0) {
         planId = newKey();
-        fb::Query::run(*m_tran,
-                       QStringLiteral("INSERT INTO EPTITLE(EPTITLEID, EDUYEAR, SEMESTER, ABOUT, "
-                                      "ORDERNUM, ORDERDATE, USERID, MARKSYSTEM, SPECIALITYID, "
-                                      "STREAM) VALUES (:EPTITLEID, :EDUYEAR, :SEMESTER, :ABOUT, "
-                                      "null, null, null, :MARKSYSTEM, :SPECIALITYID, :STREAM)"),
-                       {{QStringLiteral("EPTITLEID"), planId},
-                        {QStringLiteral("EDUYEAR"), year},
-                        {QStringLiteral("SEMESTER"), semester},
-                        {QStringLiteral("ABOUT"), about},
-                        {QStringLiteral("MARKSYSTEM"), scale},
-                        {QStringLiteral("SPECIALITYID"), specialityId},
-                        {QStringLiteral("STREAM"), stream}});
+        if (!m_insertPlan)
+            m_insertPlan = std::make_unique<fb::Query>(
+                    *m_tran,
+                    QStringLiteral("INSERT INTO EPTITLE(EPTITLEID, EDUYEAR, SEMESTER, ABOUT, "
+                                   "ORDERNUM, ORDERDATE, USERID, MARKSYSTEM, SPECIALITYID, "
+                                   "STREAM) VALUES (:EPTITLEID, :EDUYEAR, :SEMESTER, :ABOUT, "
+                                   "null, null, null, :MARKSYSTEM, :SPECIALITYID, :STREAM)"));
+        m_insertPlan->setParam("EPTITLEID", planId);
+        m_insertPlan->setParam("EDUYEAR", year);
+        m_insertPlan->setParam("SEMESTER", semester);
+        m_insertPlan->setParam("ABOUT", about);
+        m_insertPlan->setParam("MARKSYSTEM", scale);
+        m_insertPlan->setParam("SPECIALITYID", specialityId);
+        m_insertPlan->setParam("STREAM", stream);
+        m_insertPlan->execute();
         ++m_storedPlans;
     }
     const QDomElement lines = plan.firstChildElement(QStringLiteral("disciplines"));
@@ -214,17 +219,21 @@ void TPlanImporter::readPlan(const QDomElement &plan)
             row.insert(QStringLiteral("DISCIPLINEID"), disciplineId);
             row.insert(QStringLiteral("DISCIPLINETYPE"), type);
             row.insert(QStringLiteral("FORMREPORT"), form);
-            fb::Query::run(*m_tran,
-                           QStringLiteral("INSERT INTO EPDISCIPLINE(EPDISCIPLINEID, EPTITLEID, "
-                                          "SORTORDER, DISCIPLINEID, DISCIPLINETYPE, FORMREPORT, "
-                                          "HOURSTHEORETICAL, HOURSPRACTICAL, HOURSLABORATORIAL, "
-                                          "HOURSSELF, HOURSSEMINAR, PPOST, PHOURS, PWEEKS) VALUES "
-                                          "(:EPDISCIPLINEID, :EPTITLEID, :SORTORDER, "
-                                          ":DISCIPLINEID, :DISCIPLINETYPE, :FORMREPORT, "
-                                          ":HOURSTHEORETICAL, :HOURSPRACTICAL, "
-                                          ":HOURSLABORATORIAL, :HOURSSELF, :HOURSSEMINAR, "
-                                          ":PPOST, :PHOURS, :PWEEKS)"),
-                           row);
+            if (!m_insertLine)
+                m_insertLine = std::make_unique<fb::Query>(
+                        *m_tran,
+                        QStringLiteral("INSERT INTO EPDISCIPLINE(EPDISCIPLINEID, EPTITLEID, "
+                                       "SORTORDER, DISCIPLINEID, DISCIPLINETYPE, FORMREPORT, "
+                                       "HOURSTHEORETICAL, HOURSPRACTICAL, HOURSLABORATORIAL, "
+                                       "HOURSSELF, HOURSSEMINAR, PPOST, PHOURS, PWEEKS) VALUES "
+                                       "(:EPDISCIPLINEID, :EPTITLEID, :SORTORDER, "
+                                       ":DISCIPLINEID, :DISCIPLINETYPE, :FORMREPORT, "
+                                       ":HOURSTHEORETICAL, :HOURSPRACTICAL, "
+                                       ":HOURSLABORATORIAL, :HOURSSELF, :HOURSSEMINAR, "
+                                       ":PPOST, :PHOURS, :PWEEKS)"));
+            for (auto column = row.cbegin(); column != row.cend(); ++column)
+                m_insertLine->setParam(column.key(), column.value());
+            m_insertLine->execute();
             ++m_storedLines;
         }
     }
@@ -282,6 +291,10 @@ bool TPlanImporter::Run(const QString &fileName)
     RequireRight(QStringLiteral("actStudyPlansImport"));
     m_errors = m_plans = m_disciplines = m_storedPlans = m_storedLines = 0;
     m_found.clear();
+    // The statements belong to the transaction of their run.
+    m_newKey.reset();
+    m_insertPlan.reset();
+    m_insertLine.reset();
     m_tran = WindowTransaction();
     m_tran->start();
     const auto log = [this](LogKind kind, const QString &text) {

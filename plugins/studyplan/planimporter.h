@@ -10,6 +10,7 @@
 class QDomElement;
 
 namespace fb {
+class Query;
 class Transaction;
 } // namespace fb
 
@@ -60,6 +61,10 @@ private:
     void readPlan(const QDomElement &plan);
 
     std::unique_ptr<fb::Transaction> m_tran;
+    // Prepared once a run: a file of hundreds of curricula makes thousands of rows.
+    std::unique_ptr<fb::Query> m_newKey;
+    std::unique_ptr<fb::Query> m_insertPlan;
+    std::unique_ptr<fb::Query> m_insertLine;
     QHash<QString, QVariant> m_found;
     int m_errors = 0;
     int m_plans = 0;

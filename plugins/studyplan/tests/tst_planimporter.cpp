@@ -208,3 +208,17 @@ TEST_F(PlanImportTest, TheLogLineByLine)
     EXPECT_EQ(format(3).foreground().color(), QColor(Qt::blue));
     EXPECT_EQ(document->lastBlock().text(), "Найдено ошибок: 4");
 }
+
+TEST_F(PlanImportTest, WithoutTheRightTheWindowSaysSoAndStoresNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(start("PETROV", "StudyPlanView=1"));
+    TfmPlanImport window;
+    window.Importer().Confirm = [](const QString &) { return true; };
+    window.SetFileName(fixture("plans-utf8.xml"));
+    const int before = count("EPTITLE");
+    window.Start();
+    EXPECT_FALSE(window.Stored());
+    EXPECT_TRUE(window.StartButton()->isEnabled());
+    EXPECT_TRUE(window.LogView()->toPlainText().contains("actStudyPlansImport"));
+    EXPECT_EQ(count("EPTITLE"), before);
+}
