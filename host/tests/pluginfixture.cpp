@@ -3,7 +3,9 @@
 #include "fmstudentlist.h"
 
 #include <lxlib/lxlog.h>
+#include <velmdm/security.h>
 #include <velmdm/tdm.h>
+#include <velmdm/xmlsecurity.h>
 #include <velmfb/dataset.h>
 
 #include <QDir>
@@ -74,6 +76,53 @@ void RegisterFixture::login()
     TDM::SetErrorBox([](const QString &message) { ADD_FAILURE() << message.toStdString(); });
     TDM::SetLoginDialog([](QString &, QString &) { return false; });
     ASSERT_TRUE(m_application.Login("SYSDBA", "masterkey", false));
+}
+
+void RegisterFixture::installRights()
+{
+    QFile source(QStringLiteral(VELMOR_SOURCE_DIR "/installation/options/rights.xml"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QFile cml(m_options.filePath("rights.cml"));
+    ASSERT_TRUE(cml.open(QIODevice::WriteOnly));
+    cml.write(EncodeString(source.readAll(), DefinitionFileKey) + "\r\n");
+}
+
+void RegisterFixture::addOperator()
+{
+    sql(QStringLiteral("insert into SEC_USERSGROUPS (UGID, UGNAME, RTYPE, FIO, PASSWD) values "
+                       "(11, 'PETROV', 'U', 'Петров П. П.', 'cGV0cm92')")); // Base64 of "petrov"
+    sql(QStringLiteral("grant VELMOR_OPERATOR to PETROV"));
+}
+
+void RegisterFixture::addOperatorGroup(const QString &groupRights)
+{
+    sql(QStringLiteral("insert into SEC_USERSGROUPS (UGID, UGNAME, RTYPE, DESCRIPTION, RIGHTS) "
+                       "values (10, 'Деканаты', 'G', 'Деканаты факультетов', '%1')")
+                .arg(groupRights));
+    sql(QStringLiteral("insert into SEC_USERSTOGROUPS (USERID, GROUPID) values (11, 10)"));
+}
+
+void RegisterFixture::startAs(const QString &user, const QString &groupRights)
+{
+    if (user == QLatin1String("SYSDBA")) {
+        ASSERT_NO_FATAL_FAILURE(login());
+    } else {
+        addOperatorGroup(groupRights);
+        TDM::SetErrorBox([](const QString &message) { ADD_FAILURE() << message.toStdString(); });
+        TDM::SetLoginDialog([](QString &, QString &) { return false; });
+        ASSERT_TRUE(m_application.Login(user, QStringLiteral("petrov"), false));
+    }
+    ASSERT_NO_FATAL_FAILURE(prepare());
+}
+
+MsgButton RegisterFixture::answer(const QString &text)
+{
+    Questions << text;
+    if (Answers.empty())
+        return DefaultAnswer;
+    const MsgButton button = Answers.front();
+    Answers.pop_front();
+    return button;
 }
 
 void RegisterFixture::prepare()

@@ -31,14 +31,7 @@ void DossierFixture::start()
     // The installation's rights file is not in the test's options: SYSDBA holds every right.
     TDMTestHooks::SetRightsLoaded(*DM, true);
     m_card = std::make_unique<TDossier>(&m_application);
-    const auto answer = [this](const QString &text) {
-        Questions << text;
-        if (Answers.empty())
-            return DefaultAnswer;
-        const MsgButton button = Answers.front();
-        Answers.pop_front();
-        return button;
-    };
+    const auto answer = [this](const QString &text) { return this->answer(text); };
     m_card->Confirm = [answer](const QString &text) { return answer(text) == MsgButton::Yes; };
     m_card->ConfirmWithCancel = [answer](const QString &text, bool) { return answer(text); };
     m_card->ShowError = [this](const QString &message) { Errors << message; };
@@ -71,7 +64,8 @@ int DossierFixture::journalRows(const QString &action)
 {
     return scalar(action.isEmpty()
                           ? QStringLiteral("select count(*) from JOURNAL_ACTIONS")
-                          : QStringLiteral("select count(*) from JOURNAL_ACTIONS where ACTIONTYPE = '%1'")
+                          : QStringLiteral(
+                                    "select count(*) from JOURNAL_ACTIONS where ACTIONTYPE = '%1'")
                                     .arg(action))
             .toInt();
 }

@@ -35,8 +35,5 @@ protected:
     int journalRows(const QString &action = {});
 
     std::unique_ptr<TDossier> m_card;
-    QStringList Questions;
-    std::deque<MsgButton> Answers;
-    MsgButton DefaultAnswer = MsgButton::Yes;
     QStringList Errors;
 };

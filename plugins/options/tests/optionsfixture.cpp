@@ -31,13 +31,8 @@ void OptionsFixture::SetUp()
     ASSERT_NO_FATAL_FAILURE(writeRights(m_options.path()));
     ASSERT_TRUE(QFile::copy(QStringLiteral(VELMOR_SOURCE_DIR "/installation/options/options.xml"),
                             m_options.filePath("options.xml")));
-    sql(QStringLiteral(
-            "insert into SEC_USERSGROUPS (UGID, UGNAME, RTYPE, DESCRIPTION, RIGHTS) values "
-            "(10, 'Деканаты', 'G', 'Деканаты факультетов', 'DossierView=1')"));
-    sql(QStringLiteral("insert into SEC_USERSGROUPS (UGID, UGNAME, RTYPE, FIO, PASSWD) values "
-                       "(11, 'PETROV', 'U', 'Петров П. П.', 'cGV0cm92')")); // Base64 of "petrov"
-    sql(QStringLiteral("insert into SEC_USERSTOGROUPS (USERID, GROUPID) values (11, 10)"));
-    sql(QStringLiteral("grant VELMOR_OPERATOR to PETROV"));
+    addOperator();
+    addOperatorGroup(QStringLiteral("DossierView=1"));
     sql(QStringLiteral("alter sequence GEN_SEC_USERSGROUPS_ID restart with 100"));
     ASSERT_NO_FATAL_FAILURE(login());
 }

@@ -25,7 +25,6 @@ protected:
     static QDomDocument rightsDefinition();
 
     QVariant scalar(const QString &sql);
-    void sql(const QString &script) { m_db.run(script); }
     int journalRows(const QString &action);
     // A second connection of a user (embedded: no password asked) with the operator role.
     std::unique_ptr<fb::Database> connectAs(const QString &user);

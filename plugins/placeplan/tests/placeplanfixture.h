@@ -18,10 +18,6 @@
 // Answers (default: yes) and recorded in Questions, and whose errors are recorded in Errors.
 class PlacePlanFixture : public RegisterFixture
 {
-public:
-    // Runs statements as SYSDBA, committed.
-    void sql(const QString &script) { m_db.run(script); }
-
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -40,8 +36,5 @@ protected:
     QStringList committedRows(int year);
 
     std::unique_ptr<TPlacePlan> m_plan;
-    QStringList Questions;
-    std::deque<MsgButton> Answers;
-    MsgButton DefaultAnswer = MsgButton::Yes;
     QStringList Errors;
 };

@@ -1,25 +1,13 @@
 #include "studyplanfixture.h"
 
-#include <velmdm/security.h>
-#include <velmdm/tdm.h>
-#include <velmdm/xmlsecurity.h>
 #include <velmfb/query.h>
 #include <velmfb/transaction.h>
-
-#include <QFile>
 
 void StudyPlanFixture::SetUp()
 {
     RegisterFixture::SetUp();
-    QFile source(QStringLiteral(VELMOR_SOURCE_DIR "/installation/options/rights.xml"));
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    QFile cml(m_options.filePath("rights.cml"));
-    ASSERT_TRUE(cml.open(QIODevice::WriteOnly));
-    cml.write(EncodeString(source.readAll(), DefinitionFileKey) + "\r\n");
-    cml.close();
-    sql(QStringLiteral("insert into SEC_USERSGROUPS (UGID, UGNAME, RTYPE, FIO, PASSWD) values "
-                       "(11, 'PETROV', 'U', 'Петров П. П.', 'cGV0cm92')")); // Base64 of "petrov"
-    sql(QStringLiteral("grant VELMOR_OPERATOR to PETROV"));
+    ASSERT_NO_FATAL_FAILURE(installRights());
+    addOperator();
     sql(QStringLiteral(
             "insert into GUIDE_DISCIPLINE (DISCIPLINEID, DISCIPLINE, DISCIPLINETYPE, USE) values "
             "(1, 'Анатомия', 'Н', 1);\n"
@@ -58,18 +46,7 @@ void StudyPlanFixture::TearDown()
 
 void StudyPlanFixture::start(const QString &user, const QString &groupRights)
 {
-    if (user != QLatin1String("SYSDBA")) {
-        sql(QStringLiteral("insert into SEC_USERSGROUPS (UGID, UGNAME, RTYPE, DESCRIPTION, RIGHTS) "
-                           "values (10, 'Деканаты', 'G', 'Деканаты факультетов', '%1')")
-                    .arg(groupRights));
-        sql(QStringLiteral("insert into SEC_USERSTOGROUPS (USERID, GROUPID) values (11, 10)"));
-        TDM::SetErrorBox([](const QString &message) { ADD_FAILURE() << message.toStdString(); });
-        TDM::SetLoginDialog([](QString &, QString &) { return false; });
-        ASSERT_TRUE(m_application.Login(user, QStringLiteral("petrov"), false));
-    } else {
-        ASSERT_NO_FATAL_FAILURE(login());
-    }
-    ASSERT_NO_FATAL_FAILURE(prepare());
+    ASSERT_NO_FATAL_FAILURE(startAs(user, groupRights));
 }
 
 TStudyPlans &StudyPlanFixture::plans(const TStudyPlans::Filter &filter)
@@ -82,14 +59,7 @@ TStudyPlans &StudyPlanFixture::plans(const TStudyPlans::Filter &filter)
 
 void StudyPlanFixture::answerFor(TStudyPlans &plans)
 {
-    const auto answer = [this](const QString &text) {
-        Questions << text;
-        if (Answers.empty())
-            return DefaultAnswer;
-        const MsgButton button = Answers.front();
-        Answers.pop_front();
-        return button;
-    };
+    const auto answer = [this](const QString &text) { return this->answer(text); };
     plans.Confirm = [answer](const QString &text) { return answer(text) == MsgButton::Yes; };
     plans.Ask = answer;
 }

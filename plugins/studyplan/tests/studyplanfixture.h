@@ -20,10 +20,6 @@
 // from Answers (default: yes) and recorded in Questions.
 class StudyPlanFixture : public RegisterFixture
 {
-public:
-    // Runs statements as SYSDBA, committed.
-    void sql(const QString &script) { m_db.run(script); }
-
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -41,9 +37,6 @@ protected:
     QStringList committedLines(qint64 epTitleId);
 
     std::unique_ptr<TStudyPlans> m_plans;
-    QStringList Questions;
-    std::deque<MsgButton> Answers;
-    MsgButton DefaultAnswer = MsgButton::Yes;
 
     static constexpr qint64 Plan1 = 1001;
     static constexpr qint64 Plan2 = 1002;
