@@ -1,6 +1,8 @@
 #include "fmmarkbook.h"
 
 #include "fmplan.h"
+#include "fmtestlist.h"
+#include "fmtestlistcreate.h"
 #include "frmarkbooktrad.h"
 #include "markbooktrad.h"
 
@@ -88,6 +90,23 @@ TfmMarkBook::TfmMarkBook(IVelmApplication *application, QWidget *parent)
     setCentralWidget(central);
 
     m_card->Trad().ExecPlanDialog = [this](TPlan &plan) { return TfmPlan::Execute(plan, this); };
+    m_card->Trad().ExecTestList = [this](const QVariant &testListId, const QVariant &studentId) {
+        return TfmTestList::Execute(m_card->Application(), studentId, testListId, this);
+    };
+    m_card->Trad().ExecTestListCreate
+            = [this](const QVariant &studentId, int planId, const QList<int> &numOrders) {
+                  TMarkBook &card = *m_card;
+                  return TfmTestListCreate::Execute(
+                          card.Application(),
+                          studentId,
+                          planId,
+                          numOrders,
+                          [&card] {
+                              return card.Data().GetSelectedList(QStringLiteral("STUDENTID"),
+                                                                 QStringLiteral(","));
+                          },
+                          this);
+              };
     connect(m_card.get(), &TMarkBook::Changed, this, &TfmMarkBook::refresh);
     connect(m_card.get(), &TMarkBook::ModifiedChanged, this, [this] { m_actions->Update(); });
     connect(m_card.get(), &TMarkBook::BringToFront, this, &TfmMarkBook::bringToFront);

@@ -122,6 +122,13 @@ TfrMarkBook_Trad::TfrMarkBook_Trad(TMarkBookTrad &frame, TWindowActions &actions
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 8);
     m_grid->verticalHeader()->hide();
     layout->addWidget(m_grid, 1);
+    frame.SelectedLines = [this] {
+        QList<int> rows;
+        for (const QModelIndex &index : m_grid->selectionModel()->selectedRows())
+            rows << index.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
 
     m_practice = new QGroupBox(LxTr("Дополнительная информация о практике"), this);
     auto *practice = new QFormLayout(m_practice);

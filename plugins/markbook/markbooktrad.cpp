@@ -678,8 +678,10 @@ bool TMarkBookTrad::CanAddRetake() const
 
 bool TMarkBookTrad::CanAddTestList() const
 {
-    // The exam sheet wizard comes with the sheets.
-    return false;
+    return LineCount() > 0 && CurrentLine() >= 0 && CurrentLine() < LineCount()
+           && LineValue(CurrentLine(), QStringLiteral("FORMREPORT")).toString()
+                      != QLatin1String("-")
+           && DM && DM->HasRight(QStringLiteral("actMarkBookAddTestList"));
 }
 
 bool TMarkBookTrad::CanDeleteDiscipline() const
@@ -955,9 +957,31 @@ void TMarkBookTrad::PrintList()
                 m_card.Application());
 }
 
+QList<int> TMarkBookTrad::TestListNumOrders() const
+{
+    QList<int> rows = SelectedLines ? SelectedLines() : QList<int>();
+    if (rows.isEmpty() && CurrentLine() >= 0 && CurrentLine() < LineCount())
+        rows << CurrentLine();
+    QList<int> numOrders;
+    for (int row : rows)
+        if (row >= 0 && row < LineCount())
+            numOrders << LineValue(row, QStringLiteral("NUMORDER")).toInt();
+    return numOrders;
+}
+
 void TMarkBookTrad::AddTestList()
 {
     RequireRight(QStringLiteral("actMarkBookAddTestList"));
+    if (!CanAddTestList())
+        return;
+    if (m_card.Modified()) {
+        m_card.Inform(LxTr("Перед созданием ведомостей необходимо подтвердить или отменить "
+                           "изменения."));
+        return;
+    }
+    if (ExecTestListCreate
+        && ExecTestListCreate(m_card.StudentId(), CurrentPlanId(), TestListNumOrders()))
+        openMarks();
 }
 
 void TMarkBookTrad::OpenTestList()

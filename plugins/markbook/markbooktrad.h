@@ -136,14 +136,22 @@ public:
     void Renum();
     void Print();
     void PrintList();
-    // The exam sheet wizard and window come with the sheets; until then they do nothing.
+    // The exam sheet wizard for the selected lines (the current one when none is selected);
+    // refused with a notice while changes are pending, which the wizard would not see.
     void AddTestList();
+    // The line numbers the wizard is started for.
+    QList<int> TestListNumOrders() const;
     // The LISTNUM ellipsis: refused with a notice while changes are pending.
     void OpenTestList();
 
     // The plan dialog: shows the plan being added or edited and answers whether it ended with
     // OK. The window sets the dialog; tests set their own.
     std::function<bool(TPlan &plan)> ExecPlanDialog;
+    // The rows selected in the grid; the window sets it.
+    std::function<QList<int>()> SelectedLines;
+    // The exam sheet wizard (STUDENTID, PLANID, line numbers); true when sheets were created.
+    std::function<bool(const QVariant &studentId, int planId, const QList<int> &numOrders)>
+            ExecTestListCreate;
     // The sheet window of a line (TESTLISTID, STUDENTID); true when it changed something.
     std::function<bool(const QVariant &testListId, const QVariant &studentId)> ExecTestList;
 

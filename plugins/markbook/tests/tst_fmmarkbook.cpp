@@ -97,8 +97,8 @@ TEST_F(FmMarkBookTest, SeveralSelectedShowTheCountAndOnlyHoursCanBeTyped)
     EXPECT_TRUE(model->flags(model->index(0, 4)).testFlag(Qt::ItemIsEditable));
     EXPECT_FALSE(m_form->Action("actMarkBookAddPlan")->isEnabled());
     EXPECT_TRUE(m_form->Action("actMarkBookDeletePlan")->isEnabled());
-    EXPECT_FALSE(m_form->Action("actMarkBookAddTestList")->isEnabled())
-            << "the sheets come with their own window";
+    // The wizard serves a selection too ("Выделенных").
+    EXPECT_TRUE(m_form->Action("actMarkBookAddTestList")->isEnabled());
 }
 
 } // namespace

@@ -1,0 +1,364 @@
+#include "fmtestlistcreate.h"
+
+#include "frtestlist.h"
+
+#include <lxlib/lxerror.h>
+#include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
+#include <lxlib/xmlinifile.h>
+#include <velmlib/velmutils.h>
+#include <velmplugin/printreport.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Section = QStringLiteral("TfmTestListCreate");
+
+} // namespace
+
+TfmTestListCreate::TfmTestListCreate(IVelmApplication *application,
+                                     const QVariant &studentId,
+                                     int planId,
+                                     const QList<int> &numOrders,
+                                     std::function<QString()> selectedStudents,
+                                     QWidget *parent)
+    : QDialog(parent)
+    , m_application(application)
+    , m_studentId(studentId)
+    , m_planId(planId)
+    , m_numOrders(numOrders)
+    , m_selectedStudents(std::move(selectedStudents))
+{
+    setObjectName(QStringLiteral("TfmTestListCreate"));
+    setWindowTitle(LxTr("Создание зачётно-экзаменационных ведомостей"));
+    resize(640, 520);
+    ShowError = [](const QString &message) { MsgErrorAnywhere(message); };
+
+    m_pages = new QStackedWidget(this);
+
+    // Parameters.
+    auto *params = new QWidget(m_pages);
+    auto *paramsLayout = new QVBoxLayout(params);
+    auto *sheetBox = new QGroupBox(LxTr("Параметры ведомостей"), params);
+    auto *sheetForm = new QFormLayout(sheetBox);
+    m_date = new QLineEdit(sheetBox);
+    m_date->setInputMask(QStringLiteral("99.99.9999;_"));
+    sheetForm->addRow(LxTr("Дата сдачи"), m_date);
+    m_for = new QComboBox(sheetBox);
+    m_for->addItems({LxTr("Группы"),
+                     LxTr("Курса по группам"),
+                     LxTr("Курса"),
+                     LxTr("Выделенных"),
+                     LxTr("Выделенных по группам")});
+    sheetForm->addRow(LxTr("Ведомость для"), m_for);
+    m_retake = new QCheckBox(LxTr("Пересдача"), sheetBox);
+    sheetForm->addRow(QString(), m_retake);
+    auto *limitRow = new QHBoxLayout;
+    m_limitOn = new QCheckBox(LxTr("Макс. студентов в ведомости"), sheetBox);
+    m_maxStudents = new QSpinBox(sheetBox);
+    m_maxStudents->setRange(1, 9999);
+    limitRow->addWidget(m_limitOn);
+    limitRow->addWidget(m_maxStudents);
+    limitRow->addStretch(1);
+    sheetForm->addRow(limitRow);
+    paramsLayout->addWidget(sheetBox);
+    auto *numBox = new QGroupBox(LxTr("Параметры автонумерации"), params);
+    auto *numForm = new QFormLayout(numBox);
+    m_template = new QComboBox(numBox);
+    m_template->setEditable(true);
+    m_template->addItems({QStringLiteral("N"),
+                          QStringLiteral("K/N"),
+                          QStringLiteral("N/G"),
+                          QStringLiteral("D/G"),
+                          QStringLiteral("Y.N")});
+    m_template->setToolTip(LxTr("N - текущий номер\r\nK - курс\r\nG - № группы\r\nD - № "
+                                "дисциплины\r\nY - две цифры года"));
+    numForm->addRow(LxTr("Шаблон"), m_template);
+    m_n = new QSpinBox(numBox);
+    m_n->setRange(1, 999999);
+    numForm->addRow(LxTr("Текущий номер (N)"), m_n);
+    m_d = new QSpinBox(numBox);
+    m_d->setRange(1, 999999);
+    numForm->addRow(LxTr("Номер дисциплины (D)"), m_d);
+    paramsLayout->addWidget(numBox);
+    paramsLayout->addStretch(1);
+    m_pages->addWidget(params);
+
+    // The prepared sheets.
+    auto *sheets = new QWidget(m_pages);
+    auto *sheetsLayout = new QVBoxLayout(sheets);
+    m_sheetPosition = new QLabel(sheets);
+    sheetsLayout->addWidget(m_sheetPosition);
+    m_frame = new TfrTestList(sheets);
+    sheetsLayout->addWidget(m_frame, 1);
+    m_pages->addWidget(sheets);
+
+    // Creation.
+    auto *create = new QWidget(m_pages);
+    auto *createLayout = new QVBoxLayout(create);
+    createLayout->addWidget(
+            new QLabel(LxTr("Всё готово для создания зачётно-экзаменационных ведомостей"), create));
+    m_progress = new QProgressBar(create);
+    createLayout->addWidget(m_progress);
+    createLayout->addStretch(1);
+    m_pages->addWidget(create);
+
+    // Printing.
+    auto *print = new QWidget(m_pages);
+    auto *printLayout = new QVBoxLayout(print);
+    printLayout->addWidget(new QLabel(LxTr("Всё готово для печати ведомостей"), print));
+    printLayout->addStretch(1);
+    m_pages->addWidget(print);
+
+    auto *buttons = new QHBoxLayout;
+    m_back = new QPushButton(LxTr("<< Назад"), this);
+    m_next = new QPushButton(LxTr("Далее >>"), this);
+    m_done = new QPushButton(LxTr("Готово"), this);
+    m_default = new QPushButton(LxTr("Создать"), this);
+    m_cancel = new QPushButton(LxTr("Отмена"), this);
+    buttons->addStretch(1);
+    for (QPushButton *button : {m_back, m_next, m_done, m_default, m_cancel}) {
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_pages, 1);
+    layout->addLayout(buttons);
+
+    const auto guarded = [this](void (TfmTestListCreate::*command)()) {
+        return [this, command] {
+            try {
+                (this->*command)();
+            } catch (const std::exception &error) {
+                QApplication::restoreOverrideCursor();
+                ShowError(ErrorMessage(error));
+            }
+        };
+    };
+    connect(m_back, &QPushButton::clicked, this, guarded(&TfmTestListCreate::Back));
+    connect(m_next, &QPushButton::clicked, this, guarded(&TfmTestListCreate::Next));
+    connect(m_done, &QPushButton::clicked, this, guarded(&TfmTestListCreate::Done));
+    connect(m_default, &QPushButton::clicked, this, guarded(&TfmTestListCreate::Default));
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *nextKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Return")), this);
+    connect(nextKey, &QShortcut::activated, this, [this] {
+        if (m_next->isEnabled() && m_next->isVisible())
+            m_next->click();
+    });
+    connect(m_limitOn, &QCheckBox::toggled, m_maxStudents, &QSpinBox::setEnabled);
+    connect(m_for, &QComboBox::currentIndexChanged, this, [this] { updateButtons(); });
+
+    loadSettings();
+    m_maxStudents->setEnabled(m_limitOn->isChecked());
+    showPage(pgParams);
+}
+
+TfmTestListCreate::~TfmTestListCreate() = default;
+
+bool TfmTestListCreate::Execute(IVelmApplication *application,
+                                const QVariant &studentId,
+                                int planId,
+                                const QList<int> &numOrders,
+                                std::function<QString()> selectedStudents,
+                                QWidget *parent)
+{
+    TfmTestListCreate wizard(
+            application, studentId, planId, numOrders, std::move(selectedStudents), parent);
+    return wizard.exec() == QDialog::Accepted && wizard.m_create.Created();
+}
+
+TfmTestListCreate::Page TfmTestListCreate::CurrentPage() const
+{
+    return Page(m_pages->currentIndex());
+}
+
+void TfmTestListCreate::readParams()
+{
+    const QDate date = QDate::fromString(m_date->text(), QStringLiteral("dd.MM.yyyy"));
+    if (m_date->text() != QLatin1String("..") && !date.isValid())
+        throw LxError(LxTr("Неверная дата сдачи"));
+    m_create.TestDate = date.isValid() ? QVariant(date) : QVariant();
+    m_create.Choice = TTestListSet::For(m_for->currentIndex());
+    m_create.Retake = m_retake->isChecked();
+    m_create.LimitOn = m_limitOn->isChecked();
+    m_create.MaxStudents = m_maxStudents->value();
+    m_create.AutoNum.Template = m_template->currentText();
+    m_create.AutoNum.N = m_n->value();
+    m_create.AutoNum.D = m_d->value();
+}
+
+void TfmTestListCreate::Next()
+{
+    switch (CurrentPage()) {
+    case pgParams: {
+        readParams();
+        const bool selection = m_create.Choice == TTestListSet::ForSelected
+                               || m_create.Choice == TTestListSet::ForSelectedByGroups;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_create.Prepare(m_studentId,
+                         m_planId,
+                         m_numOrders,
+                         selection && m_selectedStudents ? m_selectedStudents() : QString());
+        QApplication::restoreOverrideCursor();
+        showPage(pgSheets);
+        showSheet(m_create.Sheets().Sheets.isEmpty() ? -1 : 0);
+        break;
+    }
+    case pgSheets:
+        if (m_sheetIndex + 1 < m_create.Sheets().Sheets.size())
+            showSheet(m_sheetIndex + 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfmTestListCreate::Back()
+{
+    if (CurrentPage() != pgSheets)
+        return;
+    if (m_sheetIndex > 0) {
+        showSheet(m_sheetIndex - 1);
+        return;
+    }
+    m_frame->Store();
+    m_frame->Show(nullptr);
+    m_sheetIndex = -1;
+    showPage(pgParams);
+}
+
+void TfmTestListCreate::Done()
+{
+    if (CurrentPage() != pgSheets || m_create.Sheets().Sheets.isEmpty())
+        return;
+    m_frame->Store();
+    m_progress->setRange(0, int(m_create.Sheets().Sheets.size()));
+    m_progress->setValue(0);
+    showPage(pgCreate);
+}
+
+void TfmTestListCreate::Default()
+{
+    if (CurrentPage() == pgCreate) {
+        // A failure leaves the wizard on this page with nothing written.
+        m_create.Create([this](int position) { m_progress->setValue(position); });
+        m_n->setValue(m_create.AutoNum.N);
+        showPage(pgPrint);
+    } else if (CurrentPage() == pgPrint) {
+        PrintReport(QStringLiteral("Зачетно-экзаменационная ведомость.xrp"),
+                    {{QStringLiteral("TESTLISTS"), m_create.TestListIds()}},
+                    m_application);
+    }
+}
+
+void TfmTestListCreate::showSheet(int index)
+{
+    m_frame->Store();
+    m_sheetIndex = index;
+    const int count = int(m_create.Sheets().Sheets.size());
+    m_frame->Show(index >= 0 ? &m_create.Sheets().Sheets[index] : nullptr);
+    m_sheetPosition->setText(
+            count > 0 ? FormatText(LxTr("Ведомость %s из %s"),
+                                   {QString::number(index + 1), QString::number(count)})
+                      : QString());
+    updateButtons();
+}
+
+void TfmTestListCreate::showPage(Page page)
+{
+    m_pages->setCurrentIndex(page);
+    updateButtons();
+}
+
+void TfmTestListCreate::updateButtons()
+{
+    const Page page = CurrentPage();
+    const int count = int(m_create.Sheets().Sheets.size());
+    m_back->setVisible(page == pgParams || page == pgSheets);
+    m_back->setEnabled(page == pgSheets);
+    m_next->setVisible(page == pgParams || page == pgSheets);
+    m_next->setEnabled(page == pgParams ? m_for->currentIndex() >= 0 : m_sheetIndex + 1 < count);
+    m_done->setVisible(page == pgParams || page == pgSheets);
+    m_done->setEnabled(page == pgSheets && count > 0);
+    m_default->setVisible(page == pgCreate || page == pgPrint);
+    m_default->setText(page == pgPrint ? LxTr("Печать") : LxTr("Создать"));
+    m_default->setDefault(page == pgCreate || page == pgPrint);
+    m_next->setDefault(page == pgParams || page == pgSheets);
+    m_cancel->setText(page == pgPrint ? LxTr("Закрыть") : LxTr("Отмена"));
+    if (page == pgPrint) {
+        disconnect(m_cancel, &QPushButton::clicked, this, nullptr);
+        connect(m_cancel, &QPushButton::clicked, this, &QDialog::accept);
+    }
+}
+
+void TfmTestListCreate::done(int result)
+{
+    saveSettings();
+    QDialog::done(result);
+}
+
+void TfmTestListCreate::loadSettings()
+{
+    m_create.LoadSettings();
+    QDomDocument document = AppSettings();
+    if (!document.isNull()) {
+        try {
+            TXMLIniFile settings(document);
+            const int choice = settings.ReadInteger(Section, QStringLiteral("ForIndex"), 0);
+            m_for->setCurrentIndex(choice >= 0 && choice < m_for->count() ? choice : 0);
+            m_retake->setChecked(settings.ReadBool(Section, QStringLiteral("Retake"), false));
+            m_limitOn->setChecked(settings.ReadBool(Section, QStringLiteral("LimitOn"), false));
+            m_template->setCurrentText(settings.ReadString(
+                    Section, QStringLiteral("Template"), QStringLiteral("Y.N")));
+            const QByteArray geometry = QByteArray::fromBase64(
+                    settings.ReadString(Section, QStringLiteral("Geometry"), {}).toLatin1());
+            if (!geometry.isEmpty())
+                restoreGeometry(geometry);
+        } catch (const LxError &error) {
+            Log(error.message(), elError);
+        }
+    } else {
+        m_template->setCurrentText(QStringLiteral("Y.N"));
+    }
+    m_maxStudents->setValue(m_create.MaxStudents);
+    m_n->setValue(m_create.AutoNum.N);
+    m_d->setValue(m_create.AutoNum.D);
+}
+
+void TfmTestListCreate::saveSettings()
+{
+    m_create.MaxStudents = m_maxStudents->value();
+    m_create.AutoNum.N = m_n->value();
+    m_create.AutoNum.D = m_d->value();
+    m_create.SaveSettings();
+    QDomDocument document = AppSettings();
+    if (document.isNull())
+        return;
+    try {
+        TXMLIniFile settings(document);
+        settings.WriteInteger(Section, QStringLiteral("ForIndex"), m_for->currentIndex());
+        settings.WriteBool(Section, QStringLiteral("Retake"), m_retake->isChecked());
+        settings.WriteBool(Section, QStringLiteral("LimitOn"), m_limitOn->isChecked());
+        settings.WriteString(Section, QStringLiteral("Template"), m_template->currentText());
+        settings.WriteString(Section,
+                             QStringLiteral("Geometry"),
+                             QString::fromLatin1(saveGeometry().toBase64()));
+    } catch (const LxError &error) {
+        Log(error.message(), elError);
+    }
+}

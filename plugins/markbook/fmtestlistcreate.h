@@ -1,0 +1,91 @@
+#pragma once
+
+#include "testlistcreate.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class IVelmApplication;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+class TfrTestList;
+
+// The exam sheet creation wizard: the parameters, the prepared sheets one at a time, the
+// creation and the printing, on four pages without tabs.
+class TfmTestListCreate : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum Page { pgParams = 0, pgSheets = 1, pgCreate = 2, pgPrint = 3 };
+
+    TfmTestListCreate(IVelmApplication *application,
+                      const QVariant &studentId,
+                      int planId,
+                      const QList<int> &numOrders,
+                      std::function<QString()> selectedStudents,
+                      QWidget *parent = nullptr);
+    ~TfmTestListCreate() override;
+
+    // Shows the wizard modally; true when sheets were created.
+    static bool Execute(IVelmApplication *application,
+                        const QVariant &studentId,
+                        int planId,
+                        const QList<int> &numOrders,
+                        std::function<QString()> selectedStudents,
+                        QWidget *parent = nullptr);
+
+    TTestListCreate &Create() { return m_create; }
+    Page CurrentPage() const;
+    // The buttons' commands, also for tests.
+    void Next();
+    void Back();
+    void Done();
+    void Default();
+
+    std::function<void(const QString &text)> ShowError;
+
+protected:
+    void done(int result) override;
+
+private:
+    void showPage(Page page);
+    void showSheet(int index);
+    void updateButtons();
+    void readParams();
+    void loadSettings();
+    void saveSettings();
+
+    IVelmApplication *m_application;
+    QVariant m_studentId;
+    int m_planId;
+    QList<int> m_numOrders;
+    std::function<QString()> m_selectedStudents;
+    TTestListCreate m_create;
+    int m_sheetIndex = -1;
+
+    QStackedWidget *m_pages = nullptr;
+    QLineEdit *m_date = nullptr;
+    QComboBox *m_for = nullptr;
+    QCheckBox *m_retake = nullptr;
+    QCheckBox *m_limitOn = nullptr;
+    QSpinBox *m_maxStudents = nullptr;
+    QComboBox *m_template = nullptr;
+    QSpinBox *m_n = nullptr;
+    QSpinBox *m_d = nullptr;
+    TfrTestList *m_frame = nullptr;
+    QLabel *m_sheetPosition = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QPushButton *m_back = nullptr;
+    QPushButton *m_next = nullptr;
+    QPushButton *m_done = nullptr;
+    QPushButton *m_default = nullptr;
+    QPushButton *m_cancel = nullptr;
+};
