@@ -49,6 +49,10 @@ TfmDeliverMaster::TfmDeliverMaster(IVelmApplication *application, QWidget *paren
     ShowError = [](const QString &message) { MsgErrorAnywhere(message); };
     ShowInformation = [](const QString &message) { MsgInformationAnywhere(message); };
     auto *layout = new QVBoxLayout(this);
+    // What is delivered stays in sight on both pages, also where the title is cut short.
+    m_about = new QLabel(this);
+    m_about->setWordWrap(true);
+    layout->addWidget(m_about);
     m_pages = new QStackedWidget(this);
 
     auto *first = new QWidget(m_pages);
@@ -73,6 +77,8 @@ TfmDeliverMaster::TfmDeliverMaster(IVelmApplication *application, QWidget *paren
     secondLayout->addWidget(new QLabel(LxTr("Студенты"), second));
     m_students = table({LxTr("№"), QString(), LxTr("ФИО")}, second);
     secondLayout->addWidget(m_students, 1);
+    m_summary = new QLabel(second);
+    secondLayout->addWidget(m_summary);
     m_pages->addWidget(second);
     layout->addWidget(m_pages, 1);
 
@@ -101,8 +107,10 @@ TfmDeliverMaster::TfmDeliverMaster(IVelmApplication *application, QWidget *paren
             m_master.SetLineChecked(cell->row(), cell->checkState() == Qt::Checked);
     });
     connect(m_students, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *cell) {
-        if (!m_filling && cell->column() == 1)
+        if (!m_filling && cell->column() == 1) {
             m_master.SetStudentChecked(cell->row(), cell->checkState() == Qt::Checked);
+            showSummary();
+        }
     });
     resize(640, 520);
     updateButtons();
@@ -120,6 +128,7 @@ void TfmDeliverMaster::Open(qint64 epTitleId)
     m_master.Open(epTitleId);
     setWindowTitle(LxTr("Мастер разнесения планов") + QStringLiteral(" - ")
                    + m_master.Description());
+    m_about->setText(m_master.Description());
     showLines();
     m_pages->setCurrentIndex(0);
     updateButtons();
@@ -173,6 +182,21 @@ void TfmDeliverMaster::showStudents()
     m_students->resizeColumnToContents(1);
     m_students->setUpdatesEnabled(true);
     m_filling = false;
+    showSummary();
+}
+
+void TfmDeliverMaster::showSummary()
+{
+    int checked = 0, locked = 0;
+    for (const TDeliverMaster::Student &student : m_master.Students()) {
+        checked += student.checked ? 1 : 0;
+        locked += student.hasPlan ? 1 : 0;
+    }
+    QString text
+            = LxTr("Отмечено студентов: %1 из %2").arg(checked).arg(m_master.Students().size());
+    if (locked > 0)
+        text += QStringLiteral("; ") + LxTr("уже имеют план на этот семестр: %1").arg(locked);
+    m_summary->setText(text);
 }
 
 void TfmDeliverMaster::updateButtons()

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTableWidget;
@@ -30,6 +31,8 @@ public:
     QPushButton *NextButton() const { return m_next; }
     QPushButton *BackButton() const { return m_back; }
     QPushButton *FinishButton() const { return m_finish; }
+    // Under the students: how many are checked, and how many already have the plan.
+    QLabel *SummaryLabel() const { return m_summary; }
     int Page() const;
 
     void next();
@@ -44,11 +47,14 @@ private:
     void showLines();
     void showStudents();
     void updateButtons();
+    void showSummary();
 
     TDeliverMaster m_master;
     QStackedWidget *m_pages = nullptr;
     QTableWidget *m_lines = nullptr;
     QTableWidget *m_students = nullptr;
+    QLabel *m_about = nullptr;
+    QLabel *m_summary = nullptr;
     QPushButton *m_back = nullptr;
     QPushButton *m_next = nullptr;
     QPushButton *m_finish = nullptr;

@@ -11,6 +11,7 @@
 #include <velmlib/gridutils.h>
 
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -205,6 +206,7 @@ TEST_F(DeliverPlanTest, TheWizardStaysOnItsSecondPageAfterAnError)
     wizard.next();
     ASSERT_EQ(wizard.Page(), 2);
     EXPECT_EQ(wizard.StudentsGrid()->rowCount(), 3);
+    EXPECT_EQ(wizard.SummaryLabel()->text(), "Отмечено студентов: 3 из 3");
     sql("insert into STUDENTPLAN (STUDENTID, PLANID, EDUYEAR, SEMESTER) values (101, 202501, "
         "2025, 1)");
     wizard.finish();
@@ -214,6 +216,7 @@ TEST_F(DeliverPlanTest, TheWizardStaysOnItsSecondPageAfterAnError)
     // Nobody checked: only the parent row, and success.
     for (int row = 0; row < 3; ++row)
         wizard.StudentsGrid()->item(row, 1)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(wizard.SummaryLabel()->text(), "Отмечено студентов: 0 из 3");
     wizard.finish();
     EXPECT_EQ(notes, QStringList{"Учебный план разнесён успешно"});
     EXPECT_EQ(journal().size(), 1);
