@@ -53,6 +53,7 @@ void DemoUsers::add(fb::Transaction &transaction, const QByteArray &settings)
               u"MarkBookEdit"_s,
               u"TestListEdit"_s,
               u"StudyPlanView"_s,
+              u"StudyPlanDeliver"_s,
               u"ProtocolsView"_s,
               u"ProtocolsEdit"_s,
               u"PlacePlanView"_s,
