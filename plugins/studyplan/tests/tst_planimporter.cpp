@@ -50,6 +50,12 @@ TEST_F(PlanImportTest, TheFixturesAsOneTable)
              2,
              4},
             {"plans-utf8.xml", true, 0, {"Импортировано дисциплин: 4"}, 2, 4},
+            {"two-plans-of-ten.xml",
+             true,
+             0,
+             {"Импортировано планов: 2", "Импортировано дисциплин: 20"},
+             2,
+             20},
             {"plans-undeclared.xml", false, 0, {"Импорт отменен."}, 0},
             {"version-1.1.xml", true, 1, {"Ошибка. Ожидалась версия пакета: 1.0 найдено: 1.1"}, 0},
             {"plan-without-disciplines.xml",
@@ -116,6 +122,13 @@ TEST_F(PlanImportTest, TheFixturesAsOneTable)
                      "from EPTITLE where EDUYEAR = 2026 order by SEMESTER, EPTITLEID)")
                       .toString(),
               "12:2:заочная:- 12:2:заочная:- 5:-:-:- 5:-:-:-");
+    // Each of the two curricula of ten lines numbered 1 to 10.
+    EXPECT_EQ(scalar("select count(*) from (select T.EPTITLEID from EPTITLE T join EPDISCIPLINE "
+                     "D on D.EPTITLEID = T.EPTITLEID where T.EDUYEAR = 2027 and T.ORDERNUM is "
+                     "null group by T.EPTITLEID having count(distinct D.SORTORDER) = 10 and "
+                     "min(D.SORTORDER) = 1 and max(D.SORTORDER) = 10)")
+                      .toInt(),
+              2);
     EXPECT_EQ(scalar("select list(D.SORTORDER || D.FORMREPORT || coalesce(D.PWEEKS, ''), ',') from "
                      "(select first 1 EPTITLEID from EPTITLE where EDUYEAR = 2026 and SEMESTER = "
                      "1) T join EPDISCIPLINE D on D.EPTITLEID = T.EPTITLEID")
@@ -125,7 +138,7 @@ TEST_F(PlanImportTest, TheFixturesAsOneTable)
 
 TEST_F(PlanImportTest, TheWindowRunsAgainAndKeepsWhatWasStored)
 {
-    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(start("PETROV", "StudyPlanView=1\r\nStudyPlanEdit=1"));
     TfmPlanImport window;
     window.Importer().Confirm = [](const QString &) { return true; };
     EXPECT_FALSE(window.StartButton()->isEnabled());
