@@ -7,6 +7,9 @@
 
 #include <lxlib/lxerror.h>
 #include <lxlib/xmlinifile.h>
+#include <velmdm/tdm.h>
+#include <velmreports/xrpdocument.h>
+#include <velmreports/xrpengine.h>
 
 #include <QDomDocument>
 
@@ -287,6 +290,39 @@ TEST_F(TestListTest, ARetakeRunBindsNewRetakeLines)
                       .toString(),
               "101:3:1 103:3:1");
     EXPECT_EQ(scalar("select ISRETAKE from STUDENTTESTLIST").toInt(), 1);
+}
+
+TEST_F(TestListTest, TheReportPrintsASheetPerPage)
+{
+    course();
+    sql("update STUDENTS set RECORDBOOKNUM = 'ЗК-' || STUDENTID");
+    ASSERT_NO_FATAL_FAILURE(start());
+    TTestListCreate create;
+    create.Choice = TTestListSet::ForCourseByGroups;
+    create.AutoNum.Template = "D/G";
+    create.TestDate = QDate(2021, 1, 20);
+    create.Prepare(101, 202003, {1});
+    create.Create();
+    sql("update STUDENTMARK set MARKID = 1 where STUDENTID in (101, 102) and NUMORDER = 1");
+    const auto document = TXrpEngine::Run(
+            QStringLiteral(VELMOR_SOURCE_DIR
+                           "/installation/options/reports/Зачетно-экзаменационная ведомость.xrp"),
+            {{"TESTLISTS", create.TestListIds()}},
+            *DM->DB());
+    ASSERT_EQ(document->PageCount(), 2);
+    const QString first = document->PageText(0);
+    for (const char *text : {"№ 1/21",
+                             "Анатомия",
+                             "Группа: 21",
+                             "Курс: 2",
+                             "20.01.2021",
+                             "ЗК-101",
+                             "отлично",
+                             "Экзаменатор",
+                             "без оценки"})
+        EXPECT_TRUE(first.contains(QString::fromUtf8(text))) << text << "\n" << first.toStdString();
+    EXPECT_TRUE(document->PageText(1).contains("№ 1/22"));
+    EXPECT_FALSE(document->PageText(1).contains("Андреев"));
 }
 
 TEST_F(TestListTest, TheNumbersAreKeptInTheSettings)
