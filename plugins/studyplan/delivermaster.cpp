@@ -11,6 +11,7 @@
 #include <velmfb/savepoint.h>
 #include <velmfb/transaction.h>
 #include <velmlib/checkedvalues.h>
+#include <velmlib/dbrefusal.h>
 #include <velmtypelib/ivelmapplication.h>
 #include <velmtypelib/ivelmdata.h>
 
@@ -144,7 +145,14 @@ void TDeliverMaster::Deliver()
         if (!student.checked)
             continue;
         deliver.setParam("STUDENTID", student.id);
-        deliver.execute();
+        try {
+            deliver.execute();
+        } catch (const std::exception &failure) {
+            // In a course of hundreds the user has to know whom to uncheck.
+            const QString refusal = DatabaseRefusal(failure);
+            throw LxError(student.fio + QStringLiteral(": ")
+                          + (refusal.isEmpty() ? ErrorMessage(failure) : refusal));
+        }
         DM->Journal(student.fio, QVariant(), QStringLiteral("*"), m_tran->handle(), parent);
     }
     m_tran->commit();

@@ -210,7 +210,11 @@ TEST_F(DeliverPlanTest, TheWizardStaysOnItsSecondPageAfterAnError)
     sql("insert into STUDENTPLAN (STUDENTID, PLANID, EDUYEAR, SEMESTER) values (101, 202501, "
         "2025, 1)");
     wizard.finish();
-    EXPECT_EQ(errors.size(), 1);
+    ASSERT_EQ(errors.size(), 1);
+    // Whom to uncheck, and why, without the engine's wrapping.
+    EXPECT_EQ(errors[0],
+              scalar("select FIO from STUDENTS where STUDENTID = 101").toString()
+                      + ": План на 1 семестр 2025/26 уч. года у студента уже есть");
     EXPECT_EQ(wizard.Page(), 2);
     EXPECT_TRUE(journal().isEmpty());
     // Nobody checked: only the parent row, and success.
