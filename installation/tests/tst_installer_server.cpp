@@ -62,7 +62,10 @@ TEST_F(ServerInstallTest, CreatesRefusesAndReplaces)
         db.setParams({o.database, u"SYSDBA"_s, password, {}});
         db.connect();
         fb::Transaction tr(db);
-        EXPECT_EQ(fb::Query::scalar(tr, u"select count(*) from STUDENTS"_s).toInt(), 50);
+        // Applicants (status 6) come on top of the students asked for.
+        EXPECT_EQ(fb::Query::scalar(tr, u"select count(*) from STUDENTS where STATUSID <> 6"_s)
+                          .toInt(),
+                  50);
         tr.commit();
         db.disconnect();
     }

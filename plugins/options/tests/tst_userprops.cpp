@@ -101,6 +101,10 @@ TEST_F(UserPropsTest, StoredRightsGiveTreeStatesAndCollectBack)
              {u"Old"_s}},
     };
     const QDomDocument definition = rightsDefinition();
+    const int rights = definition.documentElement()
+                               .firstChildElement(u"Actions"_s)
+                               .elementsByTagName(u"Right"_s)
+                               .size();
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.stored) + (c.user ? " user" : " group"));
         TRightsModel model;
@@ -113,7 +117,7 @@ TEST_F(UserPropsTest, StoredRightsGiveTreeStatesAndCollectBack)
         EXPECT_TRUE(lines.contains(QLatin1String(c.collectedDossierView)));
         EXPECT_TRUE(lines.contains(QLatin1String(c.collectedRightsEdit)));
         // Every right of the tree once, none of the unknown ones.
-        EXPECT_EQ(lines.size(), 25);
+        EXPECT_EQ(lines.size(), rights);
         for (const QString &id : c.unknown)
             EXPECT_FALSE(model.Collect().contains(id));
     }
