@@ -8,6 +8,7 @@
 #include "demoplaceplans.h"
 #include "demorandom.h"
 #include "demostudyplan.h"
+#include "demotestlists.h"
 #include "russiannames.h"
 
 #include <velmfb/database.h>
@@ -643,6 +644,8 @@ void DemoGenerator::run()
         DemoStudyPlan::make(transaction, m_settings.year);
     if (DemoMarkBook::available(transaction))
         DemoMarkBook::make(transaction, m_settings.year, m_settings.seed);
+    if (DemoTestLists::available(transaction))
+        DemoTestLists::make(transaction);
     DemoMinStat::make(transaction);
     transaction.commit();
     DemoNCOrders::make(m_database, m_settings.year, m_settings.seed, DemoNCOrders::defaultOrdersDir());
