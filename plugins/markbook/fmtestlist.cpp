@@ -128,6 +128,11 @@ TfmTestList::TfmTestList(IVelmApplication *application, QWidget *parent)
     m_grid->setObjectName(QStringLiteral("grTestList"));
     m_grid->setHorizontalHeaderLabels({LxTr("№"), LxTr("Ф.И.О."), LxTr("Оценка")});
     m_grid->horizontalHeader()->setSectionResizeMode(colFio, QHeaderView::Stretch);
+    m_grid->setColumnWidth(colNum,
+                           m_grid->fontMetrics().horizontalAdvance(QStringLiteral("000.")) + 16);
+    m_grid->setColumnWidth(
+            colMark,
+            m_grid->fontMetrics().horizontalAdvance(QStringLiteral("неудовлетворительно")) + 40);
     m_grid->verticalHeader()->hide();
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
