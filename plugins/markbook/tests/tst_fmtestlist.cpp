@@ -89,7 +89,7 @@ TEST_F(FmTestListTest, TheSheetWindowIsReadOnlyWithoutTheRight)
 {
     sql("insert into STUDENTTESTLIST (TESTLISTID, TESTLISTNUM, FORMREPORT) values (900, '5', 'э')");
     sql("update STUDENTMARK set TESTLISTID = 900 where NUMORDER = 1");
-    ASSERT_NO_FATAL_FAILURE(start("PETROV", "MarkBookView,actMarkBookView"));
+    ASSERT_NO_FATAL_FAILURE(start("PETROV", "MarkBookView=1"));
     TfmTestList window(&m_application);
     window.Open(900, 102);
     EXPECT_EQ(window.Grid()->rowCount(), 3);

@@ -457,7 +457,7 @@ TEST_F(TestListSheetTest, RemovingStudentsAndDeletingRetakeSheets)
 
 TEST_F(TestListSheetTest, ReadOnlyWithoutTheRightAndShownInTheCard)
 {
-    ASSERT_NO_FATAL_FAILURE(start("PETROV", "MarkBookView,actMarkBookView"));
+    ASSERT_NO_FATAL_FAILURE(start("PETROV", "MarkBookView=1"));
     for (qint64 id : {101, 102})
         plan(id, 3, {"1:Н:э"});
     sql("insert into STUDENTTESTLIST (TESTLISTID, TESTLISTNUM, TESTDATE, FORMREPORT) values "
@@ -477,6 +477,21 @@ TEST_F(TestListSheetTest, ReadOnlyWithoutTheRightAndShownInTheCard)
     // The card shows the sheet's number and date for the bound line.
     m_card->LoadCard();
     EXPECT_EQ(m_card->Trad().LineValue(0, "LISTNUM").toString(), "77/21");
+}
+
+TEST_F(TestListSheetTest, AnOperatorCreatesMarksAndDeletesRetakeSheets)
+{
+    ASSERT_NO_FATAL_FAILURE(start("PETROV", "MarkBookView=1\r\nMarkBookEdit=1\r\nTestListEdit=1"));
+    TTestListSheet sheet;
+    sheet.Open(makeSheet(true));
+    ASSERT_EQ(sheet.RowCount(), 5);
+    sheet.SetMark(0, 2);
+    sheet.SetNumber("П-1");
+    sheet.RemoveStudent(1, true);
+    sheet.Save();
+    sheet.DeleteSheet(true);
+    EXPECT_EQ(scalar("select count(*) from STUDENTTESTLIST").toInt(), 0);
+    EXPECT_EQ(scalar("select count(*) from STUDENTMARK where ISRETAKE = 1").toInt(), 0);
 }
 
 TEST_F(TestListSheetTest, DeletingAHeaderUnbindsItsLines)
