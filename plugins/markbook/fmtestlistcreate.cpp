@@ -140,21 +140,16 @@ TfmTestListCreate::TfmTestListCreate(IVelmApplication *application,
     layout->addWidget(m_pages, 1);
     layout->addLayout(buttons);
 
-    const auto guarded = [this](void (TfmTestListCreate::*command)()) {
-        return [this, command] {
-            try {
-                (this->*command)();
-            } catch (const std::exception &error) {
-                QApplication::restoreOverrideCursor();
-                ShowError(ErrorMessage(error));
-            }
-        };
-    };
-    connect(m_back, &QPushButton::clicked, this, guarded(&TfmTestListCreate::Back));
-    connect(m_next, &QPushButton::clicked, this, guarded(&TfmTestListCreate::Next));
-    connect(m_done, &QPushButton::clicked, this, guarded(&TfmTestListCreate::Done));
-    connect(m_default, &QPushButton::clicked, this, guarded(&TfmTestListCreate::Default));
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_back, &QPushButton::clicked, this, [this] { run(&TTestListWizardFlow::Back); });
+    connect(m_next, &QPushButton::clicked, this, [this] { run(&TTestListWizardFlow::Next); });
+    connect(m_done, &QPushButton::clicked, this, [this] { run(&TTestListWizardFlow::Done); });
+    connect(m_default, &QPushButton::clicked, this, [this] { run(&TTestListWizardFlow::Default); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_flow.Created())
+            accept();
+        else
+            reject();
+    });
     auto *nextKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Return")), this);
     connect(nextKey, &QShortcut::activated, this, [this] {
         if (m_next->isEnabled() && m_next->isVisible())
@@ -165,7 +160,7 @@ TfmTestListCreate::TfmTestListCreate(IVelmApplication *application,
 
     loadSettings();
     m_maxStudents->setEnabled(m_limitOn->isChecked());
-    showPage(pgParams);
+    updateButtons();
 }
 
 TfmTestListCreate::~TfmTestListCreate() = default;
@@ -184,7 +179,42 @@ bool TfmTestListCreate::Execute(IVelmApplication *application,
 
 TfmTestListCreate::Page TfmTestListCreate::CurrentPage() const
 {
-    return Page(m_pages->currentIndex());
+    return m_flow.CurrentPage();
+}
+
+void TfmTestListCreate::Next()
+{
+    m_flow.Next();
+    updateButtons();
+}
+
+void TfmTestListCreate::Back()
+{
+    m_flow.Back();
+    updateButtons();
+}
+
+void TfmTestListCreate::Done()
+{
+    m_flow.Done();
+    updateButtons();
+}
+
+void TfmTestListCreate::Default()
+{
+    m_flow.Default();
+    updateButtons();
+}
+
+void TfmTestListCreate::run(void (TTestListWizardFlow::*step)())
+{
+    try {
+        (m_flow.*step)();
+    } catch (const std::exception &error) {
+        QApplication::restoreOverrideCursor();
+        ShowError(ErrorMessage(error));
+    }
+    updateButtons();
 }
 
 void TfmTestListCreate::readParams()
@@ -202,108 +232,63 @@ void TfmTestListCreate::readParams()
     m_create.AutoNum.D = m_d->value();
 }
 
-void TfmTestListCreate::Next()
+int TfmTestListCreate::Prepare()
 {
-    switch (CurrentPage()) {
-    case pgParams: {
-        readParams();
-        const bool selection = m_create.Choice == TTestListSet::ForSelected
-                               || m_create.Choice == TTestListSet::ForSelectedByGroups;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_create.Prepare(m_studentId,
-                         m_planId,
-                         m_numOrders,
-                         selection && m_selectedStudents ? m_selectedStudents() : QString());
-        QApplication::restoreOverrideCursor();
-        showPage(pgSheets);
-        showSheet(m_create.Sheets().Sheets.isEmpty() ? -1 : 0);
-        break;
-    }
-    case pgSheets:
-        if (m_sheetIndex + 1 < m_create.Sheets().Sheets.size())
-            showSheet(m_sheetIndex + 1);
-        break;
-    default:
-        break;
-    }
+    readParams();
+    const bool selection = m_create.Choice == TTestListSet::ForSelected
+                           || m_create.Choice == TTestListSet::ForSelectedByGroups;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_create.Prepare(m_studentId,
+                     m_planId,
+                     m_numOrders,
+                     selection && m_selectedStudents ? m_selectedStudents() : QString());
+    QApplication::restoreOverrideCursor();
+    return int(m_create.Sheets().Sheets.size());
 }
 
-void TfmTestListCreate::Back()
-{
-    if (CurrentPage() != pgSheets)
-        return;
-    if (m_sheetIndex > 0) {
-        showSheet(m_sheetIndex - 1);
-        return;
-    }
-    m_frame->Store();
-    m_frame->Show(nullptr);
-    m_sheetIndex = -1;
-    showPage(pgParams);
-}
-
-void TfmTestListCreate::Done()
-{
-    if (CurrentPage() != pgSheets || m_create.Sheets().Sheets.isEmpty())
-        return;
-    m_frame->Store();
-    m_progress->setRange(0, int(m_create.Sheets().Sheets.size()));
-    m_progress->setValue(0);
-    showPage(pgCreate);
-}
-
-void TfmTestListCreate::Default()
-{
-    if (CurrentPage() == pgCreate) {
-        // A failure leaves the wizard on this page with nothing written.
-        m_create.Create([this](int position) { m_progress->setValue(position); });
-        m_n->setValue(m_create.AutoNum.N);
-        showPage(pgPrint);
-    } else if (CurrentPage() == pgPrint) {
-        PrintReport(QStringLiteral("Зачетно-экзаменационная ведомость.xrp"),
-                    {{QStringLiteral("TESTLISTS"), m_create.TestListIds()}},
-                    m_application);
-    }
-}
-
-void TfmTestListCreate::showSheet(int index)
+void TfmTestListCreate::StoreShown()
 {
     m_frame->Store();
-    m_sheetIndex = index;
+}
+
+void TfmTestListCreate::Show(int index)
+{
     const int count = int(m_create.Sheets().Sheets.size());
-    m_frame->Show(index >= 0 ? &m_create.Sheets().Sheets[index] : nullptr);
+    m_frame->Show(index >= 0 && index < count ? &m_create.Sheets().Sheets[index] : nullptr);
     m_sheetPosition->setText(
             count > 0 ? FormatText(LxTr("Ведомость %s из %s"),
                                    {QString::number(index + 1), QString::number(count)})
                       : QString());
-    updateButtons();
 }
 
-void TfmTestListCreate::showPage(Page page)
+void TfmTestListCreate::Create()
 {
-    m_pages->setCurrentIndex(page);
-    updateButtons();
+    m_progress->setRange(0, int(m_create.Sheets().Sheets.size()));
+    m_progress->setValue(0);
+    m_create.Create([this](int position) { m_progress->setValue(position); });
+    m_n->setValue(m_create.AutoNum.N);
+}
+
+void TfmTestListCreate::Print()
+{
+    PrintReport(QStringLiteral("Зачетно-экзаменационная ведомость.xrp"),
+                {{QStringLiteral("TESTLISTS"), m_create.TestListIds()}},
+                m_application);
 }
 
 void TfmTestListCreate::updateButtons()
 {
-    const Page page = CurrentPage();
-    const int count = int(m_create.Sheets().Sheets.size());
-    m_back->setVisible(page == pgParams || page == pgSheets);
-    m_back->setEnabled(page == pgSheets);
-    m_next->setVisible(page == pgParams || page == pgSheets);
-    m_next->setEnabled(page == pgParams ? m_for->currentIndex() >= 0 : m_sheetIndex + 1 < count);
-    m_done->setVisible(page == pgParams || page == pgSheets);
-    m_done->setEnabled(page == pgSheets && count > 0);
-    m_default->setVisible(page == pgCreate || page == pgPrint);
-    m_default->setText(page == pgPrint ? LxTr("Печать") : LxTr("Создать"));
-    m_default->setDefault(page == pgCreate || page == pgPrint);
-    m_next->setDefault(page == pgParams || page == pgSheets);
-    m_cancel->setText(page == pgPrint ? LxTr("Закрыть") : LxTr("Отмена"));
-    if (page == pgPrint) {
-        disconnect(m_cancel, &QPushButton::clicked, this, nullptr);
-        connect(m_cancel, &QPushButton::clicked, this, &QDialog::accept);
-    }
+    m_pages->setCurrentIndex(m_flow.CurrentPage());
+    for (QPushButton *button : {m_back, m_next, m_done})
+        button->setVisible(m_flow.StepButtonsShown());
+    m_back->setEnabled(m_flow.CanBack());
+    m_next->setEnabled(m_flow.CanNext() && m_for->currentIndex() >= 0);
+    m_done->setEnabled(m_flow.CanDone());
+    m_default->setVisible(m_flow.DefaultShown());
+    m_default->setText(m_flow.DefaultPrints() ? LxTr("Печать") : LxTr("Создать"));
+    m_default->setDefault(m_flow.DefaultShown());
+    m_next->setDefault(m_flow.StepButtonsShown());
+    m_cancel->setText(m_flow.Created() ? LxTr("Закрыть") : LxTr("Отмена"));
 }
 
 void TfmTestListCreate::done(int result)

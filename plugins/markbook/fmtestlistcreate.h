@@ -1,6 +1,7 @@
 #pragma once
 
 #include "testlistcreate.h"
+#include "testlistwizardflow.h"
 
 #include <QDialog>
 
@@ -19,12 +20,16 @@ class TfrTestList;
 
 // The exam sheet creation wizard: the parameters, the prepared sheets one at a time, the
 // creation and the printing, on four pages without tabs.
-class TfmTestListCreate : public QDialog
+class TfmTestListCreate : public QDialog, private ITestListWizardSteps
 {
     Q_OBJECT
 
 public:
-    enum Page { pgParams = 0, pgSheets = 1, pgCreate = 2, pgPrint = 3 };
+    using Page = TTestListWizardFlow::Page;
+    static constexpr Page pgParams = TTestListWizardFlow::pgParams;
+    static constexpr Page pgSheets = TTestListWizardFlow::pgSheets;
+    static constexpr Page pgCreate = TTestListWizardFlow::pgCreate;
+    static constexpr Page pgPrint = TTestListWizardFlow::pgPrint;
 
     TfmTestListCreate(IVelmApplication *application,
                       const QVariant &studentId,
@@ -42,7 +47,7 @@ public:
                         std::function<QString()> selectedStudents,
                         QWidget *parent = nullptr);
 
-    TTestListCreate &Create() { return m_create; }
+    TTestListCreate &Data() { return m_create; }
     Page CurrentPage() const;
     // The buttons' commands, also for tests.
     void Next();
@@ -56,8 +61,14 @@ protected:
     void done(int result) override;
 
 private:
-    void showPage(Page page);
-    void showSheet(int index);
+    // ITestListWizardSteps
+    int Prepare() override;
+    void StoreShown() override;
+    void Show(int index) override;
+    void Create() override;
+    void Print() override;
+
+    void run(void (TTestListWizardFlow::*step)());
     void updateButtons();
     void readParams();
     void loadSettings();
@@ -69,7 +80,7 @@ private:
     QList<int> m_numOrders;
     std::function<QString()> m_selectedStudents;
     TTestListCreate m_create;
-    int m_sheetIndex = -1;
+    TTestListWizardFlow m_flow{*this};
 
     QStackedWidget *m_pages = nullptr;
     QLineEdit *m_date = nullptr;

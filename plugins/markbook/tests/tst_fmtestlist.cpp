@@ -34,10 +34,10 @@ TEST_F(FmTestListTest, TheWizardWalksItsPagesAndCreates)
     TfmTestListCreate wizard(&m_application, 101, 202003, {1, 2}, [] { return QString(); });
     wizard.ShowError = [&](const QString &message) { errors << message; };
     EXPECT_EQ(wizard.CurrentPage(), TfmTestListCreate::pgParams);
-    wizard.Create().AutoNum.Template = "N";
+    wizard.Data().AutoNum.Template = "N";
     wizard.Next();
     ASSERT_EQ(wizard.CurrentPage(), TfmTestListCreate::pgSheets);
-    ASSERT_EQ(wizard.Create().Sheets().Sheets.size(), 2);
+    ASSERT_EQ(wizard.Data().Sheets().Sheets.size(), 2);
     wizard.Next();
     wizard.Back();
     wizard.Back();
