@@ -183,6 +183,11 @@ TEST_F(TestListTest, PreparationWithLimitsSelectionsAndGroupsWithoutTheLine)
     EXPECT_EQ(numbers(create), (QStringList{"1@23:1x16", "2@23:1x4"}));
     EXPECT_EQ(create.Sheets().Sheets[0].Students.size() + create.Sheets().Sheets[1].Students.size(),
               24);
+    // Both sheets are of one discipline: D stays.
+    create.AutoNum.Template = "D.N";
+    create.Prepare(300, 202003, {1});
+    EXPECT_EQ(numbers(create), (QStringList{"1.1@23:1x16", "1.2@23:1x4"}));
+    create.AutoNum.Template = "N";
 
     // The selection: its own students only, parsed strictly.
     create.LimitOn = false;
