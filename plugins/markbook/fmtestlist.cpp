@@ -307,7 +307,11 @@ void TfmTestList::fill()
             item->setFont(font);
             if (background.isValid())
                 item->setBackground(background);
-            if (foreground.isValid())
+            const QVariant markColor
+                    = column == colMark ? m_sheet->MarkColor(line.MarkId) : QVariant();
+            if (!markColor.isNull())
+                item->setForeground(TColorToColor(markColor.toLongLong()));
+            else if (foreground.isValid())
                 item->setForeground(foreground);
             m_grid->setItem(row, column, item);
         }

@@ -57,16 +57,18 @@ TTestListSheet::~TTestListSheet()
 void TTestListSheet::Open(const QVariant &testListId)
 {
     if (m_markTypes.isEmpty()) {
-        fb::Query types(*m_tran,
-                        QStringLiteral("select MARKID, MARKNAME, APPLYTO, MS5, MS12 from "
-                                       "GUIDE_MARKTYPE order by MARKID"));
+        fb::Query types(
+                *m_tran,
+                QStringLiteral("select MARKID, MARKNAME, APPLYTO, MS5, MS12, FONTCOLOR from "
+                               "GUIDE_MARKTYPE order by MARKID"));
         types.execute();
         while (types.next())
             m_markTypes.append({types.value(0).toInt(),
                                 types.value(1).toString(),
                                 types.value(2).toString(),
                                 types.value(3).toInt(),
-                                types.value(4).toInt()});
+                                types.value(4).toInt(),
+                                types.value(5)});
     }
     fb::Query header(*m_tran, HeaderSql);
     header.setParam("TESTLISTID", testListId);
@@ -125,6 +127,14 @@ QString TTestListSheet::MarkName(int markId) const
     for (const MarkType &type : m_markTypes)
         if (type.id == markId)
             return type.name;
+    return {};
+}
+
+QVariant TTestListSheet::MarkColor(int markId) const
+{
+    for (const MarkType &type : m_markTypes)
+        if (type.id == markId)
+            return type.color;
     return {};
 }
 

@@ -58,6 +58,8 @@ public:
     // The row of a student, -1 when he is not on the sheet.
     int FindStudent(qint64 studentId) const;
     QString MarkName(int markId) const;
+    // The mark's colour (0x00BBGGRR), null for the grid's own.
+    QVariant MarkColor(int markId) const;
 
     bool CanEdit() const;
     bool CanDelete() const;
@@ -107,6 +109,7 @@ private:
         QString applyTo;
         int ms5;
         int ms12;
+        QVariant color;
     };
     QList<MarkType> m_markTypes;
     bool m_written = false;

@@ -116,6 +116,9 @@ TEST_F(FmTestListTest, ClosingWithChangesAsks)
     window.Open(900);
     window.show();
     window.Sheet().SetMark(0, 2);
+    window.Sheet().SetMark(1, 4);
+    EXPECT_EQ(window.Grid()->item(1, 2)->text(), "неудовлетворительно");
+    EXPECT_EQ(window.Grid()->item(1, 2)->foreground().color(), QColor(255, 0, 0));
     EXPECT_TRUE(window.Actions().Action("actTestListPost")->isEnabled());
     window.close();
     EXPECT_TRUE(window.isVisible());
