@@ -7,6 +7,7 @@
 #include <velmfb/query.h>
 #include <velmfb/savepoint.h>
 #include <velmfb/transaction.h>
+#include <velmlib/dbrefusal.h>
 
 namespace {
 
@@ -20,20 +21,6 @@ const QString PlanInsert = QStringLiteral(
 const QString PlanUpdate = QStringLiteral(
         "UPDATE STUDENTPLAN SET EDUYEAR = ?EDUYEAR, SEMESTER = ?SEMESTER, MARKSYSTEM = "
         "?MARKSYSTEM WHERE STUDENTID = ?OLD_STUDENTID and PLANID = ?OLD_PLANID");
-
-// The text of a database exception raised by a trigger ("exception N", "-NAME", "-text", "-At
-// trigger ..."); empty for any other error.
-QString refusalText(const fb::Error &error)
-{
-    constexpr qint64 UserException = 335544517; // isc_except
-    if (!error.hasGdsCode(UserException))
-        return {};
-    const QStringList lines = error.engineText().split(QLatin1Char('\n'));
-    for (qsizetype i = 1; i + 1 < lines.size(); ++i)
-        if (lines.at(i).startsWith(QLatin1String("-E_")))
-            return lines.at(i + 1).mid(1).trimmed();
-    return {};
-}
 
 } // namespace
 
@@ -140,7 +127,7 @@ int TPlan::Accept()
     } catch (const fb::Error &error) {
         // The database's refusal names the semester: that text is the message, without the
         // exception's name, the trigger and the statement around it.
-        const QString text = refusalText(error);
+        const QString text = DatabaseRefusal(error);
         if (text.isEmpty())
             throw;
         throw LxError(text);
