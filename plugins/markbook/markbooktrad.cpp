@@ -744,18 +744,7 @@ void TMarkBookTrad::AddPlan()
     } catch (const LxError &error) {
         Log(error.message(), elInfo); // a year beyond the guide: the user chooses
     }
-    if (!ExecPlanDialog || !ExecPlanDialog(plan)) {
-        plan.Reject();
-        return;
-    }
-    const int key = plan.Value(QStringLiteral("EDUYEAR")).toInt() * 100
-                    + plan.Value(QStringLiteral("SEMESTER")).toInt();
-    written();
-    m_rememberedPlan = key;
-    m_plans->close();
-    openPlans();
-    journal(LxTr("Создание индивидуального уч. плана: ") + currentPlanTitle(true),
-            QStringLiteral("+"));
+    planDialog(plan, LxTr("Создание индивидуального уч. плана: "), QStringLiteral("+"));
 }
 
 void TMarkBookTrad::EditPlan()
@@ -769,18 +758,23 @@ void TMarkBookTrad::EditPlan()
     postDetails();
     TPlan plan(*m_tran);
     plan.Edit(CurrentPlanId(), m_card.StudentId());
+    planDialog(plan, LxTr("Изменение параметров индивидуального уч. плана: "), QStringLiteral("*"));
+}
+
+// The plan dialog over a plan being added or changed; once it is accepted the list is read
+// again at that plan and the journal row written.
+void TMarkBookTrad::planDialog(TPlan &plan, const QString &journalText, const QString &action)
+{
     if (!ExecPlanDialog || !ExecPlanDialog(plan)) {
         plan.Reject();
         return;
     }
-    const int key = plan.Value(QStringLiteral("EDUYEAR")).toInt() * 100
-                    + plan.Value(QStringLiteral("SEMESTER")).toInt();
     written();
-    m_rememberedPlan = key;
+    m_rememberedPlan = plan.Value(QStringLiteral("EDUYEAR")).toInt() * 100
+                       + plan.Value(QStringLiteral("SEMESTER")).toInt();
     m_plans->close();
     openPlans();
-    journal(LxTr("Изменение параметров индивидуального уч. плана: ") + currentPlanTitle(true),
-            QStringLiteral("*"));
+    journal(journalText + currentPlanTitle(true), action);
 }
 
 void TMarkBookTrad::DeletePlan()

@@ -167,6 +167,7 @@ private:
     void openLists();
     void suggestPlan(TPlan &plan) const;
     void openPlans();
+    void planDialog(TPlan &plan, const QString &journalText, const QString &action);
     void openMarks();
     void updatePanels();
     void journal(const QString &text, const QString &action, qint64 *id = nullptr);
