@@ -1,10 +1,10 @@
 // The order text editor frame on real widgets (offscreen): protection on every path of change,
 // Copy, the owner's switch, the ruler's marker arithmetic, read-only rules and the file commands.
 
+#include "editorruler.h"
+#include "freditor.h"
+#include "protectededit.h"
 #include <velmlib/windowactions.h>
-#include <velmorders/editorruler.h>
-#include <velmorders/freditor.h>
-#include <velmorders/protectededit.h>
 #include <velmrtf/protection.h>
 #include <velmrtf/reader.h>
 
