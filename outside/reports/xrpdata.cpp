@@ -21,24 +21,6 @@ namespace {
 
 const char kListSelect[] = "select SELID from SELECTEDIDS where TRANID = CURRENT_TRANSACTION";
 
-TExportType packetType(TXMLFieldDef::Kind kind)
-{
-    switch (kind) {
-    case TXMLFieldDef::Integer:
-        return TExportType::Integer;
-    case TXMLFieldDef::Float:
-        return TExportType::Number;
-    case TXMLFieldDef::Date:
-        return TExportType::Date;
-    case TXMLFieldDef::DateTime:
-        return TExportType::DateTime;
-    case TXMLFieldDef::Boolean:
-        return TExportType::Boolean;
-    default:
-        return TExportType::Text;
-    }
-}
-
 bool isBuiltIn(const QString &name)
 {
     return name == QLatin1String("PAGE") || name == QLatin1String("PAGES")
@@ -237,7 +219,7 @@ TXrpRows TXrpData::readPacket(const TXrpSource &source, bool fieldsOnly)
                     [&] {
                         for (int i = 0; i < reader.FieldCount(); ++i) {
                             rows.fields << reader.Field(i).name.toUpper();
-                            rows.types << packetType(reader.Field(i).kind);
+                            rows.types << ExportTypeOf(reader.Field(i).kind);
                             rows.decimals << -1;
                             defs << &reader.Field(i);
                         }

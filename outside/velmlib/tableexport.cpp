@@ -32,6 +32,24 @@ TExportType ExportTypeOf(const fb::FieldInfo &field)
     }
 }
 
+TExportType ExportTypeOf(TXMLFieldDef::Kind kind)
+{
+    switch (kind) {
+    case TXMLFieldDef::Integer:
+        return TExportType::Integer;
+    case TXMLFieldDef::Float:
+        return TExportType::Number;
+    case TXMLFieldDef::Date:
+        return TExportType::Date;
+    case TXMLFieldDef::DateTime:
+        return TExportType::DateTime;
+    case TXMLFieldDef::Boolean:
+        return TExportType::Boolean;
+    default:
+        return TExportType::Text;
+    }
+}
+
 TExportType ExportTypeOf(const QVariant &value)
 {
     switch (value.metaType().id()) {

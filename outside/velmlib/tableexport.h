@@ -2,6 +2,8 @@
 
 #include "velmlib_global.h"
 
+#include <lxlib/xmldatasource.h>
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -20,6 +22,8 @@ enum class TExportType { Text, Integer, Number, Date, DateTime, Boolean };
 VELMLIB_EXPORT TExportType ExportTypeOf(const fb::FieldInfo &field);
 // The type of a value's variant type (for models without database columns).
 VELMLIB_EXPORT TExportType ExportTypeOf(const QVariant &value);
+// The type of a field of an XML data packet.
+VELMLIB_EXPORT TExportType ExportTypeOf(TXMLFieldDef::Kind kind);
 
 struct TExportColumn
 {

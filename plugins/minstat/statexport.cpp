@@ -3,28 +3,6 @@
 #include <lxlib/lxnls.h>
 #include <velmlib/tableexport.h>
 
-namespace {
-
-TExportType typeOf(const TStatColumn &column)
-{
-    switch (column.kind) {
-    case TXMLFieldDef::Integer:
-        return TExportType::Integer;
-    case TXMLFieldDef::Float:
-        return TExportType::Number;
-    case TXMLFieldDef::Date:
-        return TExportType::Date;
-    case TXMLFieldDef::DateTime:
-        return TExportType::DateTime;
-    case TXMLFieldDef::Boolean:
-        return TExportType::Boolean;
-    default:
-        return TExportType::Text;
-    }
-}
-
-} // namespace
-
 QString TStatExport::Title(const QString &column) const
 {
     return titles.value(column.toUpper(), column);
@@ -60,7 +38,8 @@ void TStatExport::Write(const QString &fileName,
         if (c < 0)
             continue;
         indexes << c;
-        columns.append({Title(name), typeOf(table.Columns().at(c)), c == 0 ? 40.0 : 8.0});
+        columns.append(
+                {Title(name), ExportTypeOf(table.Columns().at(c).kind), c == 0 ? 40.0 : 8.0});
     }
     out->BeginSheet(LxTr("Сводка"), columns);
     for (int r = 0; r < table.RowCount(); ++r) {
@@ -122,7 +101,7 @@ void TStatExport::Write(const QString &fileName,
     for (const TStatColumn &column : data.Columns()) {
         const bool isNamed = named.contains(column.name.toUpper());
         dataColumns.append({Title(column.name),
-                            isNamed ? TExportType::Text : typeOf(column),
+                            isNamed ? TExportType::Text : ExportTypeOf(column.kind),
                             column.kind == TXMLFieldDef::String ? 20.0 : 8.0});
     }
     out->BeginSheet(LxTr("Данные"), dataColumns);

@@ -1,29 +1,15 @@
 // "Reports" for the statistics' tests: Execute logs its parameter set at elInfo as
 // "FakeReports: Name=Value; Name=Value" and returns true.
 
-#include <lxlib/lxlog.h>
+#include <velmplugin/testing/recordingplugin.h>
 #include <velmplugin/velmclassfactory.h>
-#include <velmplugin/velmplugin.h>
-#include <velmtypelib/ilxparams.h>
 
-#include <QStringList>
-
-class TFakeReports : public TVelmPlugin
+class TFakeReports : public TRecordingPlugin
 {
 public:
     TFakeReports()
-        : TVelmPlugin(QStringLiteral("Reports"))
+        : TRecordingPlugin(QStringLiteral("Reports"))
     {}
-
-protected:
-    QVariant DoExecute(ILxParams *params) override
-    {
-        QStringList entries;
-        for (int i = 0; i < params->Count(); ++i)
-            entries << params->Name(i) + QLatin1Char('=') + params->ValueAt(i).toString();
-        Log(QStringLiteral("FakeReports: ") + entries.join(QStringLiteral("; ")), elInfo);
-        return true;
-    }
 };
 
 class TFakeReportsFactory : public TVelmClassFactory

@@ -1,29 +1,15 @@
 // "Replicator" for the placement plans' tests: Execute logs its parameter set at elInfo as
 // "FakeReplicator: Name=Value; Name=Value" and returns true.
 
-#include <lxlib/lxlog.h>
+#include <velmplugin/testing/recordingplugin.h>
 #include <velmplugin/velmclassfactory.h>
-#include <velmplugin/velmplugin.h>
-#include <velmtypelib/ilxparams.h>
 
-#include <QStringList>
-
-class TFakeReplicator : public TVelmPlugin
+class TFakeReplicator : public TRecordingPlugin
 {
 public:
     TFakeReplicator()
-        : TVelmPlugin(QStringLiteral("Replicator"))
+        : TRecordingPlugin(QStringLiteral("Replicator"))
     {}
-
-protected:
-    QVariant DoExecute(ILxParams *params) override
-    {
-        QStringList entries;
-        for (int i = 0; i < params->Count(); ++i)
-            entries << params->Name(i) + QLatin1Char('=') + params->ValueAt(i).toString();
-        Log(QStringLiteral("FakeReplicator: ") + entries.join(QStringLiteral("; ")), elInfo);
-        return true;
-    }
 };
 
 class TFakeReplicatorFactory : public TVelmClassFactory
