@@ -13,6 +13,14 @@
 
 namespace {
 
+QVariant scalar(fb::TestDatabase &database, const QString &sql)
+{
+    fb::Transaction transaction(database.database());
+    const QVariant value = fb::Query::scalar(transaction, sql);
+    transaction.commit();
+    return value;
+}
+
 // An engine with the database classes and the objects an update script gets.
 class DatabaseClassesTest : public ::testing::Test
 {
@@ -127,4 +135,123 @@ begin
 end.)"));
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_TRUE(database->isConnected());
+}
+
+TEST_F(DatabaseClassesTest, AStatementCountsItsRowsAndTakesItsValuesByPosition)
+{
+    database.run(QStringLiteral("create table P (ID integer, NAME varchar(20), D date, "
+                                "F double precision, B smallint)"));
+    const QString error = run(QStringLiteral(R"(
+var Q: TpFIBQuery;
+  DA: TFIBXSQLDA;
+begin
+  Q := TpFIBQuery.Create(nil);
+  try
+    Q.Transaction := Tran;
+    Q.SQL.Text := 'insert into P (ID, NAME, D, F, B) values (:ID, :NAME, :D, :F, :B)';
+    if Q.Params.Count <> 5 then raise Exception.Create('params ' + IntToStr(Q.Params.Count));
+    if Q.Params[1].Name <> 'NAME' then raise Exception.Create('param name');
+    if Q.Params.FindParam('NOPE') <> nil then raise Exception.Create('found NOPE');
+    Q.ExecWP([1, 'один', EncodeDate(2026, 3, 15), 1.5, 1]);
+    Q.PN('ID').AsInteger := 2;
+    Q.PN('NAME').AsString := 'два';
+    Q.PN('D').AsDate := EncodeDate(2026, 9, 1);
+    Q.PN('F').AsFloat := 2.25;
+    Q.PN('B').AsBoolean := False;
+    Q.ExecQuery;
+    Q.SQL.Text := 'select ID, NAME, D, F, B from P where ID > :ID order by ID';
+    Q.ExecWP([5]);
+    if not Q.IsEmpty then raise Exception.Create('not empty');
+    if Q.RecordCount <> 0 then raise Exception.Create('count of none');
+    Q.ExecWP([0]);
+    if Q.IsEmpty then raise Exception.Create('empty');
+    if Q.Fields.Count <> 5 then raise Exception.Create('fields');
+    if Q.FN('D').AsDate <> EncodeDate(2026, 3, 15) then raise Exception.Create('date');
+    if not Q.FN('B').AsBoolean then raise Exception.Create('boolean');
+    DA := Q.Next;
+    if DA.ByName('NAME').AsString <> 'два' then raise Exception.Create('next row');
+    if Q.FN('F').AsDouble <> 2.25 then raise Exception.Create('float');
+    if Q.FN('B').AsBoolean then raise Exception.Create('false');
+    Q.Next;
+    if not Q.Eof then raise Exception.Create('eof');
+    if Q.RecordCount <> 2 then raise Exception.Create('count ' + IntToStr(Q.RecordCount));
+    Q.Close;
+    Tran.Commit;
+  finally
+    Q.Free;
+  end;
+end.)"));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(scalar(database, QStringLiteral("select count(*) from P")).toInt(), 2);
+}
+
+TEST_F(DatabaseClassesTest, TooManyValuesForExecWPRaise)
+{
+    database.run(QStringLiteral("create table P (ID integer)"));
+    const QString error = run(QStringLiteral(R"(
+var Q: TpFIBQuery;
+begin
+  Q := TpFIBQuery.Create(nil);
+  Q.Transaction := Tran;
+  Q.SQL.Text := 'insert into P (ID) values (:ID)';
+  Q.ExecWP([1, 2]);
+end.)"));
+    EXPECT_TRUE(error.contains(QStringLiteral("ExecWP"))) << error.toStdString();
+}
+
+// The confirmation of an order: the script's statements run in the host's transaction by
+// default, and only the host ends it.
+class HostTransactionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        database.run(QStringLiteral("create table T (A integer)"));
+        scriptdb::RegisterDatabaseClasses(engine, &db);
+        engine.addObject(QStringLiteral("DB"), QStringLiteral("TpFIBDatabase"), &db);
+    }
+    QString run(const QString &source)
+    {
+        if (!engine.compile(source))
+            return engine.compileError().text();
+        if (engine.runMain() != script::Status::Ok)
+            return engine.runtimeError().text();
+        return {};
+    }
+
+    fb::TestDatabase database;
+    fb::Transaction transaction{database.database()};
+    scriptdb::TScriptTransaction tran{transaction, true};
+    scriptdb::TScriptDatabase db{database.database(), &tran};
+    script::Engine engine;
+};
+
+TEST_F(HostTransactionTest, AStatementRunsInTheHostsTransactionUntilTheHostEndsIt)
+{
+    const QString error = run(QStringLiteral(R"(
+var Q: TpFIBQuery;
+begin
+  Q := TpFIBQuery.Create(nil);
+  Q.SQL.Text := 'insert into T (A) values (7)';
+  Q.ExecQuery;
+  if DB.QueryValue('select count(*) from T') <> 1 then raise Exception.Create('not seen');
+  Q.Free;
+end.)"));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(transaction.isActive());
+    EXPECT_EQ(scalar(database, QStringLiteral("select count(*) from T")).toInt(), 0);
+    transaction.rollback();
+    EXPECT_EQ(scalar(database, QStringLiteral("select count(*) from T")).toInt(), 0);
+}
+
+TEST_F(HostTransactionTest, TheScriptCannotEndTheHostsTransaction)
+{
+    for (const char *call : {"Commit", "Rollback", "StartTransaction", "CommitRetaining"}) {
+        const QString error = run(QStringLiteral(R"(
+begin
+  DB.DefaultTransaction.%1;
+end.)")
+                                          .arg(QLatin1String(call)));
+        EXPECT_TRUE(error.contains(QLatin1String(call))) << call << ": " << error.toStdString();
+    }
 }
