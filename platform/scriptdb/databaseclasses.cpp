@@ -1,6 +1,7 @@
 #include "databaseclasses.h"
 
 #include "scriptdatabase.h"
+#include "scriptdataset.h"
 #include "scriptquery.h"
 #include "scriptsqlda.h"
 #include "scriptsqlvar.h"
@@ -445,6 +446,7 @@ void RegisterDatabaseClasses(script::Engine &engine, TScriptDatabase *defaultDat
     registerSqlDA(engine);
     registerQuery(engine, defaultDatabase);
     registerScripter(engine);
+    RegisterDataSetClasses(engine);
 }
 
 } // namespace scriptdb

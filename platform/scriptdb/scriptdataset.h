@@ -15,6 +15,10 @@ namespace fb {
 class DataSet;
 } // namespace fb
 
+namespace script {
+class Engine;
+}
+
 namespace scriptdb {
 
 class TScriptDataSet;
