@@ -1,0 +1,3 @@
+#include "packetsource.h"
+
+TPacketSource::~TPacketSource() = default;
