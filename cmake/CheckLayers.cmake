@@ -18,6 +18,7 @@ set(layers
     "outside/padeg|padeg|1"
     "outside/velmlib|velmlib|2"
     "platform/scriptdb|velmscriptdb|2"
+    "platform/datapacket|velmpacket|2"
     "datamodule|velmdm|3"
     "platform/com|velmcom|4"
     "common|velmplugin|5"
