@@ -108,7 +108,15 @@ QVariant DataSet::RowRef::value(const QString &field) const
 DataSet::DataSet(Transaction &transaction, QObject *parent)
     : QObject(parent)
     , m_transaction(&transaction)
-{}
+{
+    connect(m_transaction, &Transaction::rolledBackToSavepoint, this, [this] {
+        if (!isOpen())
+            return;
+        if (m_state != State::Browse)
+            cancel();
+        reopen();
+    });
+}
 
 DataSet::~DataSet()
 {

@@ -27,6 +27,10 @@ class Transaction;
 // the data set opens. The refresh, insert, update and delete statements take their
 // parameters from the row: ?FIELD is the row's new value, ?OLD_FIELD the value it was fetched
 // with, ?NEW_FIELD the same as ?FIELD.
+//
+// An open data set reopens when its transaction rolls back to a named save point
+// (Transaction::rollbackToSavepoint), dropping an unposted edit: its rows would otherwise show
+// work the server has undone.
 class VELMFB_EXPORT DataSet : public QObject
 {
     Q_OBJECT

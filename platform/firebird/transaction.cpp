@@ -3,6 +3,7 @@
 
 #include "database.h"
 #include "error.h"
+#include "query.h"
 
 #include <lxlib/lxlog.h>
 #include <lxlib/lxnls.h>
@@ -12,6 +13,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace Firebird;
@@ -214,6 +216,43 @@ void Transaction::ensureStarted()
     }
     if (!isActive())
         start();
+}
+
+namespace {
+
+QString SavepointName(const QString &name)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+    if (!identifier.match(name).hasMatch())
+        throw UsageError(LxTr("Недопустимое имя точки сохранения: \"%1\"").arg(name));
+    // Quoted in upper case: the same point as the plain name, and a reserved word is a name too.
+    return QLatin1Char('"') + name.toUpper() + QLatin1Char('"');
+}
+
+} // namespace
+
+void Transaction::setSavepoint(const QString &name)
+{
+    const QString checked = SavepointName(name);
+    ensureStarted();
+    Query::run(*this, QStringLiteral("savepoint ") + checked);
+}
+
+void Transaction::releaseSavepoint(const QString &name)
+{
+    const QString checked = SavepointName(name);
+    if (!isActive())
+        throw UsageError(LxTr("Транзакция не активна"));
+    Query::run(*this, QStringLiteral("release savepoint ") + checked);
+}
+
+void Transaction::rollbackToSavepoint(const QString &name)
+{
+    const QString checked = SavepointName(name);
+    if (!isActive())
+        throw UsageError(LxTr("Транзакция не активна"));
+    Query::run(*this, QStringLiteral("rollback to savepoint ") + checked);
+    emit rolledBackToSavepoint(name);
 }
 
 void Transaction::commit()

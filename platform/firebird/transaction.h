@@ -71,6 +71,17 @@ public:
     // Starts the transaction unless it is active (an adopted one must be alive).
     void ensureStarted();
 
+    // Named save points inside the transaction, for work a user may still abandon while
+    // earlier work stays (a dialog editing inside its caller's transaction). The name is a
+    // plain identifier; setting a name again moves the save point. Setting one starts the
+    // transaction when needed; releasing or rolling back needs it active. Release keeps the
+    // work and forgets the save point and those set after it. Rolling back undoes the work
+    // done since, and then every data set on this transaction that is open reopens, since
+    // the rows it holds do not roll back with the server's.
+    void setSavepoint(const QString &name);
+    void releaseSavepoint(const QString &name);
+    void rollbackToSavepoint(const QString &name);
+
     bool isActive() const;
     bool isAdopted() const { return m_adopted; }
     // The handle of the running transaction; 0 when none is active.
@@ -88,6 +99,8 @@ signals:
     void started();
     void committed();
     void rolledBack();
+    // Work was undone back to the save point; data sets reopen on it.
+    void rolledBackToSavepoint(const QString &name);
     // The idle time-out ended the transaction.
     void timedOut();
 

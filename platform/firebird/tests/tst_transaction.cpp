@@ -1,6 +1,7 @@
 // Transactions on one connection, adoption of a transaction by its integer handle, and the
 // end action of transactions nobody ended.
 
+#include <velmfb/dataset.h>
 #include <velmfb/error.h>
 #include <velmfb/query.h>
 #include <velmfb/testing/testdatabase.h>
@@ -162,4 +163,51 @@ TEST_F(TransactionTest, DisconnectEndsOpenTransactionsAndStatementsFailCleanly)
     EXPECT_FALSE(tr.isActive());
     EXPECT_THROW(q.execute(), fb::UsageError);
     EXPECT_THROW(tr.start(), fb::UsageError);
+}
+
+TEST_F(TransactionTest, NamedSavepointsUndoOnlyTheWorkSinceThemAndReopenDataSets)
+{
+    fb::Transaction tr(db.database());
+    fb::Query::run(tr, "insert into T values (1)");
+    tr.setSavepoint("Outer");
+    fb::Query::run(tr, "insert into T values (2)");
+    fb::DataSet ds(tr);
+    ds.setSelectSql("select ID from T order by ID");
+    ds.open();
+    ds.fetchAll();
+    ASSERT_EQ(ds.rowCount(), 2);
+    tr.setSavepoint("Inner");
+    fb::Query::run(tr, "insert into T values (3)");
+    tr.releaseSavepoint("Inner"); // kept, but still inside Outer
+    ds.append();
+    ds.setFieldValue("ID", 99); // an edit not yet posted goes with the rollback
+    tr.rollbackToSavepoint("Outer");
+    EXPECT_TRUE(tr.isActive());
+    EXPECT_EQ(countRows(tr), 1);
+    EXPECT_EQ(ds.state(), fb::DataSet::State::Browse);
+    ds.fetchAll();
+    EXPECT_EQ(ds.rowCount(), 1);
+    EXPECT_EQ(ds.value(0, "ID").toInt(), 1);
+
+    // Setting a name again moves the save point; a released one is gone.
+    fb::Query::run(tr, "insert into T values (4)");
+    tr.setSavepoint("Outer");
+    fb::Query::run(tr, "insert into T values (5)");
+    tr.rollbackToSavepoint("Outer");
+    EXPECT_EQ(countRows(tr), 2);
+    tr.releaseSavepoint("Outer");
+    EXPECT_THROW(tr.rollbackToSavepoint("Outer"), fb::Error);
+    tr.commit();
+    EXPECT_EQ(countRows(tr), 2);
+}
+
+TEST_F(TransactionTest, SavepointNamesAreIdentifiersAndNeedAnActiveTransaction)
+{
+    fb::Transaction tr(db.database());
+    EXPECT_THROW(tr.releaseSavepoint("A"), fb::UsageError);
+    EXPECT_THROW(tr.rollbackToSavepoint("A"), fb::UsageError);
+    for (const char *bad : {"", "1A", "A B", "A; delete from T", "\"A\""})
+        EXPECT_THROW(tr.setSavepoint(bad), fb::UsageError) << bad;
+    tr.setSavepoint("Clone_Point1"); // starts the transaction
+    EXPECT_TRUE(tr.isActive());
 }
