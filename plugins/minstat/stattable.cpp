@@ -2,8 +2,10 @@
 
 #include <lxlib/lxerror.h>
 #include <lxlib/lxnls.h>
-#include <lxlib/windows1251xml.h>
+#include <velmpacket/ds2xml.h>
+#include <velmpacket/packetsource.h>
 
+#include <QBuffer>
 #include <QCollator>
 #include <QDate>
 #include <QDateTime>
@@ -11,7 +13,6 @@
 #include <QHash>
 #include <QMultiHash>
 #include <QSaveFile>
-#include <QStringEncoder>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -118,57 +119,60 @@ QHash<QString, QString> fieldTypes(const QString &fileName)
     return types;
 }
 
-QString kindText(const TStatColumn &column)
+// A table's rows as the packet writer walks them.
+class StatTableSource : public TPacketSource
 {
-    switch (column.kind) {
-    case TXMLFieldDef::String:
-        return QStringLiteral("\"string\" WIDTH=\"%1\"").arg(column.size);
-    case TXMLFieldDef::Integer:
-        return QStringLiteral("\"i4\"");
-    case TXMLFieldDef::Boolean:
-        return QStringLiteral("\"boolean\"");
-    case TXMLFieldDef::Float:
-        return QStringLiteral("\"r8\"");
-    case TXMLFieldDef::Date:
-        return QStringLiteral("\"date\"");
-    case TXMLFieldDef::Time:
-        return QStringLiteral("\"time\"");
-    case TXMLFieldDef::DateTime:
-        return QStringLiteral("\"datetime\"");
-    case TXMLFieldDef::Blob:
-        return QStringLiteral("\"bin.hex\" SUBTYPE=\"Binary\" WIDTH=\"8\"");
-    case TXMLFieldDef::Unknown:
-        break;
-    }
-    throw LxError(LxTr("Столбец \"%1\" нельзя записать в пакет: неизвестный тип").arg(column.name));
-}
+public:
+    StatTableSource(const QList<TStatColumn> &columns, const QList<QVariantList> &rows)
+        : m_columns(columns)
+        , m_rows(rows)
+    {}
 
-QString valueText(const QVariant &value, const TStatColumn &column)
-{
-    switch (column.kind) {
-    case TXMLFieldDef::Integer:
-        return QString::number(value.toLongLong());
-    case TXMLFieldDef::Boolean:
-        return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case TXMLFieldDef::Float:
-        return QString::number(value.toDouble(), 'g', 15).replace(u'.', u',');
-    case TXMLFieldDef::Date:
-        return value.toDate().toString(QStringLiteral("yyyyMMdd"));
-    case TXMLFieldDef::Time:
-        return value.toTime().toString(QStringLiteral("HHmmss"));
-    case TXMLFieldDef::DateTime: {
-        const QDateTime dt = value.toDateTime();
-        QString text = dt.date().toString(QStringLiteral("yyyyMMdd"));
-        if (dt.time() != QTime(0, 0))
-            text += dt.time().toString(QStringLiteral("'T'HH:mm:sszzz"));
-        return text;
+    QList<TPacketField> Fields() const override
+    {
+        QList<TPacketField> fields;
+        for (const TStatColumn &column : m_columns)
+            fields.append({column.name, typeOf(column.kind), column.size});
+        return fields;
     }
-    case TXMLFieldDef::Blob:
-        return QString::fromLatin1(value.toByteArray().toBase64());
-    default:
-        return Windows1251Xml::escape(value.toString(), true);
+    bool Next() override { return ++m_row < m_rows.size(); }
+    bool IsNull(int field) const override
+    {
+        const QVariant &value = m_rows.at(m_row).at(field);
+        return !value.isValid() || value.isNull();
     }
-}
+    QVariant Value(int field) const override { return m_rows.at(m_row).at(field); }
+
+private:
+    static TPacketFieldType typeOf(TXMLFieldDef::Kind kind)
+    {
+        switch (kind) {
+        case TXMLFieldDef::String:
+            return TPacketFieldType::String;
+        case TXMLFieldDef::Integer:
+            return TPacketFieldType::Integer;
+        case TXMLFieldDef::Boolean:
+            return TPacketFieldType::Boolean;
+        case TXMLFieldDef::Float:
+            return TPacketFieldType::Float;
+        case TXMLFieldDef::Date:
+            return TPacketFieldType::Date;
+        case TXMLFieldDef::Time:
+            return TPacketFieldType::Time;
+        case TXMLFieldDef::DateTime:
+            return TPacketFieldType::DateTime;
+        case TXMLFieldDef::Blob:
+            return TPacketFieldType::BinaryBlob;
+        case TXMLFieldDef::Unknown:
+            break;
+        }
+        return TPacketFieldType::Unsupported;
+    }
+
+    const QList<TStatColumn> &m_columns;
+    const QList<QVariantList> &m_rows;
+    int m_row = -1;
+};
 
 } // namespace
 
@@ -512,26 +516,11 @@ TStatTable TStatTable::Load(const QString &fileName, const QString &displayName)
 
 QByteArray TStatTable::ToPacket() const
 {
-    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\" "
-                                  "standalone=\"yes\"?><DATAPACKET Version=\"2.0\">"
-                                  "<METADATA><FIELDS>");
-    for (const TStatColumn &column : m_columns)
-        text += QStringLiteral("<FIELD attrname=\"%1\" fieldtype=%2/>")
-                        .arg(Windows1251Xml::escape(column.name, true), kindText(column));
-    text += QStringLiteral("</FIELDS></METADATA><ROWDATA>");
-    for (const QVariantList &row : m_rows) {
-        text += QStringLiteral("<ROW");
-        for (int c = 0; c < m_columns.size(); ++c) {
-            if (!row.at(c).isValid() || row.at(c).isNull())
-                continue;
-            text += u' ' + m_columns.at(c).name + QStringLiteral("=\"")
-                    + valueText(row.at(c), m_columns.at(c)) + u'"';
-        }
-        text += QStringLiteral("/>");
-    }
-    text += QStringLiteral("</ROWDATA></DATAPACKET>");
-    QStringEncoder encoder("windows-1251");
-    return encoder.encode(text);
+    StatTableSource source(m_columns, m_rows);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    DS2XML(source, buffer);
+    return buffer.data();
 }
 
 void TStatTable::Save(const QString &fileName) const
