@@ -519,8 +519,16 @@ QByteArray TNCOrders::Text(int id) const
         return r->text;
     QList<QByteArray> texts;
     for (const NCOrderRow &s : Sections(id))
-        if (!s.text.isEmpty())
-            texts << s.text;
+        texts << s.text;
+    return JoinOrderText(texts);
+}
+
+QByteArray JoinOrderText(const QList<QByteArray> &sectionTexts)
+{
+    QList<QByteArray> texts;
+    for (const QByteArray &text : sectionTexts)
+        if (!text.isEmpty())
+            texts << text;
     if (texts.isEmpty())
         return {};
     rtf::Join join;

@@ -40,6 +40,10 @@ struct OrderTemplateNode
     QList<OrderTemplateNode> children;
 };
 
+// The text of an order: its sections' texts (RTF, in their order; empty ones left out) joined
+// into one document.
+QByteArray JoinOrderText(const QList<QByteArray> &sectionTexts);
+
 enum class SectionPlace { Before, After, Child };
 
 // The unconfirmed orders of the user (all of them for SYSDBA) and the commands on them, in the

@@ -45,7 +45,8 @@ void TOrderUtils::ExecSQL(const QString &sql)
         m_window->ExecStatement(sql);
     } catch (const std::exception &error) {
         // The window's error names the statement with its values; the log keeps the text too.
-        Log(sql + QStringLiteral("\r\n\r\n") + ErrorMessage(error), elAppException);
+        Log(m_window->StatementText(sql) + QStringLiteral("\r\n\r\n") + ErrorMessage(error),
+            elAppException);
         MsgOut(ErrorMessage(error), 10, 255);
         throw;
     }

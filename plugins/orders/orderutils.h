@@ -24,6 +24,8 @@ public:
     virtual ~TOrderUtilsWindow() = default;
     virtual void AppendLog(const QString &text, int fontSize, int bgrColor) = 0;
     virtual void ExecStatement(const QString &sql) = 0;
+    // The last statement with its parameters' values written in, for the log of a failure.
+    virtual QString StatementText(const QString &sql) const { return sql; }
 };
 
 // The object templates and confirmation scripts know as "Utils". Without a window (a template
