@@ -500,6 +500,14 @@ void RegisterDataSetClasses(script::Engine &engine)
     registerConditions(engine);
     registerParams(engine);
     registerDataSet(engine);
+
+    // The handle by which host calls join the transaction (FillSelectedList, Journal); 0 while
+    // it is not active.
+    if (script::ClassInfo *transaction = engine.classInfo(QStringLiteral("TpFIBTransaction")))
+        script::ClassBuilder(engine, transaction)
+                .property(QStringLiteral("property Handle: Integer"), [](Object &s, Args &) {
+                    return Value(int64_t(as<TScriptTransaction>(s).Transaction().handle()));
+                });
 }
 
 } // namespace scriptdb
