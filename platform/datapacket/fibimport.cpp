@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTime>
 
@@ -29,6 +30,13 @@ const QString KeySql = QStringLiteral(
         "SELECT I.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS RC, RDB$INDEX_SEGMENTS I WHERE "
         "(I.RDB$INDEX_NAME = RC.RDB$INDEX_NAME) AND (RC.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY') AND "
         "(RC.RDB$RELATION_NAME = ?TABLENAME) ORDER BY I.RDB$FIELD_POSITION ");
+
+// The names of the file and the table go into the statements' text: only plain identifiers.
+bool isIdentifier(const QString &name)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+    return identifier.match(name).hasMatch();
+}
 
 bool allDigits(QStringView text)
 {
@@ -293,6 +301,8 @@ void TFIBImport::setTriggers(const QStringList &names, bool active)
 void TFIBImport::buildStatements(Run &run)
 {
     const TXMLDataSource &reader = *run.reader;
+    if (!isIdentifier(m_tableName.trimmed()))
+        throw LxError(FormatText(LxTr("Недопустимое имя таблицы \"%s\""), {m_tableName}));
     m_transaction->ensureStarted();
     {
         fb::Query q(*m_transaction, KeySql);
@@ -312,6 +322,9 @@ void TFIBImport::buildStatements(Run &run)
 
     QStringList keyCondition, assignments, columns, values;
     for (const QString &field : std::as_const(fields)) {
+        if (!isIdentifier(field))
+            throw LxError(FormatText(LxTr("Файл \"%s\": недопустимое имя поля \"%s\""),
+                                     {run.shownName, field}));
         const QString pair = field + QStringLiteral(" = ?") + field;
         if (run.keyFields.contains(field, Qt::CaseInsensitive))
             keyCondition << pair;
@@ -320,7 +333,7 @@ void TFIBImport::buildStatements(Run &run)
         columns << field;
         values << QStringLiteral("?") + field;
     }
-    const QString table = m_tableName;
+    const QString table = m_tableName.trimmed();
     const QString where = keyCondition.join(QStringLiteral("\r\nand "));
     m_updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                           .arg(table, assignments.join(QStringLiteral(",\r\n")), where);

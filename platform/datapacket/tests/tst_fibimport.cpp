@@ -205,6 +205,23 @@ TEST_F(ImportTest, BadInputNamesFileRowFieldAndValue)
     EXPECT_EQ(table(), (QList<QVariantList>{{1, QStringLiteral("old")}}));
 }
 
+TEST_F(ImportTest, NamesThatAreNotIdentifiersNeverReachTheStatements)
+{
+    const QString name = db.folder() + QStringLiteral("/n.xml");
+    writePacket(name,
+                QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?><DATAPACKET>"
+                               "<METADATA><FIELDS><FIELD attrname=\"ID\" fieldtype=\"i4\"/>"
+                               "<FIELD attrname=\"V) VALUES(1, 2) --\" fieldtype=\"i4\"/>"
+                               "</FIELDS></METADATA><ROWDATA/></DATAPACKET>"));
+    EXPECT_FALSE(import.Execute(name, 0));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.at(0).contains(QStringLiteral("V) VALUES(1, 2) --")))
+            << qPrintable(errors.at(0));
+    import.SetTableName(QStringLiteral("T where 1=1"));
+    EXPECT_FALSE(importRows(QString()));
+    EXPECT_EQ(errors.size(), 2);
+}
+
 TEST_F(ImportTest, AKeyFieldMissingFromTheFileAndNoRows)
 {
     const QString name = db.folder() + QStringLiteral("/v.xml");
