@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
 
@@ -14,6 +15,7 @@ namespace {
 const QColor kCurrentRow(204, 222, 245);
 const QColor kCurrentCell(170, 198, 238);
 const int kPictureCacheCost = 64 * 1024 * 1024; // bytes of decoded pictures kept
+const int kTextCacheSize = 4096;                // laid-out cell texts kept
 
 QString fieldNameOf(const QModelIndex &index)
 {
@@ -27,6 +29,7 @@ TStudentGridDelegate::TStudentGridDelegate(const QString &gridKind, QObject *par
     , m_gridKind(gridKind)
 {
     m_pictures.setMaxCost(kPictureCacheCost);
+    m_texts.setMaxCost(kTextCacheSize);
 }
 
 void TStudentGridDelegate::initStyleOption(QStyleOptionViewItem *option,
@@ -89,6 +92,80 @@ bool TStudentGridDelegate::paintPhoto(QPainter *painter,
     return true;
 }
 
+bool TStudentGridDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &option) const
+{
+    constexpr auto kOwnFeatures = QStyleOptionViewItem::HasCheckIndicator
+                                  | QStyleOptionViewItem::HasDecoration
+                                  | QStyleOptionViewItem::WrapText;
+    if (option.features & kOwnFeatures || !option.icon.isNull()
+        || option.text.contains(QLatin1Char('\n')))
+        return false;
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
+
+    QStaticText *text = nullptr;
+    if (!option.text.isEmpty()) {
+        const TextKey key{option.text, option.font};
+        text = m_texts.object(key);
+        if (!text) {
+            text = new QStaticText(option.text);
+            text->setTextFormat(Qt::PlainText);
+            text->setPerformanceHint(QStaticText::AggressiveCaching);
+            text->prepare(painter->transform(), option.font);
+            m_texts.insert(key, text);
+        }
+        // An elided text is rare enough to leave to the style.
+        if (text->size().width() > textRect.width())
+            return false;
+    }
+
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : option.state & QStyle::State_Active   ? QPalette::Normal
+                                                                               : QPalette::Inactive;
+    if (text) {
+        // Placed as the style places a laid-out line: across the whole width, where a right
+        // or centred text keeps its fractional offset, and by whole pixels down.
+        const QSizeF size = text->size();
+        const QRect line = QStyle::alignedRect(option.direction,
+                                               option.displayAlignment,
+                                               QSize(textRect.width(), int(size.height())),
+                                               textRect);
+        const Qt::Alignment horizontal
+                = QStyle::visualAlignment(option.direction, option.displayAlignment)
+                  & Qt::AlignHorizontal_Mask;
+        qreal x = line.left();
+        if (horizontal & Qt::AlignRight)
+            x += line.width() - size.width();
+        else if (horizontal & Qt::AlignHCenter)
+            x += (line.width() - size.width()) / 2;
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(group,
+                                             option.state & QStyle::State_Selected
+                                                     ? QPalette::HighlightedText
+                                                     : QPalette::Text));
+        painter->setClipRect(textRect);
+        painter->drawStaticText(QPointF(x, line.top()), *text);
+        painter->restore();
+    }
+
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &option, widget);
+        focus.state |= QStyle::State_KeyboardFocusChange;
+        focus.state |= QStyle::State_Item;
+        focus.backgroundColor = option.palette.color(
+                group,
+                option.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+    return true;
+}
+
 void TStudentGridDelegate::paint(QPainter *painter,
                                  const QStyleOptionViewItem &option,
                                  const QModelIndex &index) const
@@ -96,5 +173,8 @@ void TStudentGridDelegate::paint(QPainter *painter,
     if (fieldNameOf(index).compare(QLatin1String("Photo"), Qt::CaseInsensitive) == 0
         && paintPhoto(painter, option, index))
         return;
-    QStyledItemDelegate::paint(painter, option, index);
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    if (!paintText(painter, cell))
+        QStyledItemDelegate::paint(painter, option, index);
 }

@@ -290,7 +290,10 @@ int main(int argc, char *argv[])
         // (f) Three conditions of the filter (a faculty from its lookup, names starting with two
         // letters, admission dates between two dates): the register's first screen and its F9
         // count against the same select with the same WHERE and bound values run directly.
+        // Each run takes milliseconds, so more of them keep a busy machine's noise out of the
+        // best.
         {
+            const int filterRuns = std::max(runs, 11);
             TStudentRegister *register_ = window->Register();
             const QString fields = register_->Fields();
             register_->Open(fields + QStringLiteral(",ADMISSIONDATE"), true, true);
@@ -307,7 +310,7 @@ int main(int argc, char *argv[])
             // The unfiltered register is painted before each run, so that the run paints only
             // its own screen.
             const double applied = Best(
-                    runs,
+                    filterRuns,
                     [&] {
                         paintedAfter(grid, [&] {
                             filter.SetFiltered(false);
@@ -322,7 +325,7 @@ int main(int argc, char *argv[])
                     });
             // The register alone: the reopening without the grid's paint.
             const double reopened = Best(
-                    runs,
+                    filterRuns,
                     [&] {
                         filter.SetFiltered(false);
                         register_->ApplyFilter();
@@ -334,7 +337,7 @@ int main(int argc, char *argv[])
             const QString filtered = students->expandedSelectSql();
             QVariantHash params = register_->FilterSql().params;
             params.insert(QStringLiteral("CurDate"), register_->StatusDate());
-            const double direct = Best(runs, nullptr, [&] {
+            const double direct = Best(filterRuns, nullptr, [&] {
                 fb::DataSet dataSet(tran);
                 dataSet.setSelectSql(filtered);
                 for (auto it = params.cbegin(); it != params.cend(); ++it)
@@ -346,11 +349,11 @@ int main(int argc, char *argv[])
                 tran.commit();
             });
             qint64 rows = 0;
-            const double count = Best(runs, nullptr, [&] {
+            const double count = Best(filterRuns, nullptr, [&] {
                 window->CountRecords();
                 rows = window->CountResult();
             });
-            const double directCount = Best(runs, nullptr, [&] {
+            const double directCount = Best(filterRuns, nullptr, [&] {
                 tran.ensureStarted();
                 fb::CountTransform::count(tran, filtered, params);
                 tran.commit();

@@ -201,4 +201,44 @@ TEST(StudentGridDelegateTest, APhotoColumnShowsTheJpegOrElseItsCellAsUsual)
     EXPECT_LT(colourAt(1).red() - colourAt(1).green(), 60); // not red: drawn as a cell
 }
 
+// The register's own text drawing gives the picture the style's drawing gives: the same text in
+// the same place, elided the same way, markup shown as typed, and marked rows in the marking's
+// colours.
+TEST(StudentGridDelegateTest, ACellLooksAsTheStyleWouldDrawIt)
+{
+    const QStringList texts{QStringLiteral("Иванов Иван Иванович, студент лечебного факультета"),
+                            QStringLiteral("Иванов"),
+                            QStringLiteral("<b>12</b>"),
+                            QString(),
+                            QStringLiteral("2024")};
+    QStandardItemModel model(texts.size(), 2);
+    for (int row = 0; row < texts.size(); ++row) {
+        model.setData(model.index(row, 0), texts[row]);
+        model.setData(model.index(row, 1), texts[row]);
+        model.setData(
+                model.index(row, 1), int(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
+    }
+    const auto draw = [&](QAbstractItemDelegate *delegate) {
+        TStudentGrid grid;
+        grid.setModel(&model);
+        grid.setItemDelegate(delegate);
+        grid.setColumnWidth(0, 120);
+        grid.setColumnWidth(1, 80);
+        grid.resize(300, 200);
+        grid.show();
+        grid.selectionModel()->select(model.index(4, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        grid.selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        return grid.viewport()->grab().toImage();
+    };
+    const QImage ours = draw(new TStudentGridDelegate("NoSuchGrid"));
+    const QImage styles = draw(new QStyledItemDelegate);
+    ASSERT_EQ(ours.size(), styles.size());
+    int differing = 0;
+    for (int y = 0; y < ours.height(); ++y)
+        for (int x = 0; x < ours.width(); ++x)
+            differing += ours.pixel(x, y) != styles.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
 } // namespace
