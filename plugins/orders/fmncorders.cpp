@@ -1,5 +1,7 @@
 #include "fmncorders.h"
 
+#include "fmorderconfirm.h"
+
 #include "fmorderprogress.h"
 #include "freditor.h"
 
@@ -48,9 +50,8 @@ TfmNCOrders::TfmNCOrders(IVelmApplication *application, QWidget *parent)
     setObjectName(QStringLiteral("fmNCOrders"));
     ShowError = [](const QString &message) { MsgError(message); };
     ShowPreview = [this](const QString &fileName) { showPrintPreview(fileName); };
-    ConfirmOrder = [](int) {
-        MsgInformation(LxTr("Утверждение приказов в этой сборке недоступно"));
-        return false;
+    ConfirmOrder = [this](int orderId) {
+        return TfmOrderConfirm::Execute(m_application, orderId, this);
     };
     m_images->loadImagesBitmap(GetBinFileName(QStringLiteral("Orders.bmp")));
 
@@ -443,16 +444,9 @@ void TfmNCOrders::confirmFocused()
     const int id = FocusedId();
     if (levelOf(id) != 0)
         throw LxError(LxTr("Приказ не найден."));
+    // The confirmation removes the unconfirmed order in its own transaction.
     if (ConfirmOrder && ConfirmOrder(id)) {
-        const auto confirm = m_orders->Confirm;
-        m_orders->Confirm = [](const QString &) { return true; };
-        try {
-            m_orders->Delete(id);
-        } catch (...) {
-            m_orders->Confirm = confirm;
-            throw;
-        }
-        m_orders->Confirm = confirm;
+        m_orders->Open();
         Rebuild(0);
     }
 }

@@ -126,6 +126,7 @@ bool TOrderConfirmation::Confirm(int ncOrderId, const QString &number, const QSt
 {
     if (m_state != State::Entry)
         throw LxError(LxTr("Приказ уже утверждается"));
+    m_state = State::Running;
     if (ClearLog)
         ClearLog();
     AppendLog(LxTr("Утверждение приказа № %1 от %2.").arg(number.trimmed(), dateText.trimmed())
@@ -133,7 +134,6 @@ bool TOrderConfirmation::Confirm(int ncOrderId, const QString &number, const QSt
               11,
               OrderLogBlue);
     AppendLog(Dashes + QStringLiteral("\r\n"), 12, OrderLogBlue);
-    m_state = State::Running;
     try {
         RequireRight(QLatin1String(ConfirmRight));
         if (!CanConfirm(number, dateText))
