@@ -8,12 +8,8 @@
 #include <velmdm/tdm.h>
 #include <velmdm/windowtransaction.h>
 #include <velmfb/query.h>
-#include <velmfb/savepoint.h>
 #include <velmfb/transaction.h>
 #include <velmlib/checkedvalues.h>
-#include <velmlib/dbrefusal.h>
-#include <velmtypelib/ivelmapplication.h>
-#include <velmtypelib/ivelmdata.h>
 
 namespace {
 
@@ -71,7 +67,7 @@ void TDeliverMaster::Open(qint64 epTitleId)
                         lines.value(2).toString(),
                         lines.value(3).toString(),
                         lines.value(4).toString()};
-    m_students.clear();
+    m_students.Clear();
 }
 
 void TDeliverMaster::SetLineChecked(int row, bool checked)
@@ -93,70 +89,36 @@ QString TDeliverMaster::CheckedLines() const
 
 void TDeliverMaster::LoadStudents()
 {
-    if (!m_application || !m_application->Data())
-        throw LxError(LxTr("Список студентов недоступен"));
-    m_tran->ensureStarted();
-    fb::Query::run(*m_tran,
-                   QStringLiteral("delete from SELECTEDIDS where TRANID = CURRENT_TRANSACTION"));
-    m_application->Data()->FillSelectedList(m_tran->handle());
-    fb::Query students(*m_tran,
-                       // Driven by the selection, so a course costs its own rows only.
-                       QStringLiteral("select S.STUDENTID, S.FIO, (select SP.PLANID from "
-                                      "STUDENTPLAN SP where SP.STUDENTID = S.STUDENTID and "
-                                      "SP.EDUYEAR = ?EDUYEAR and SP.SEMESTER = ?SEMESTER) as "
-                                      "PLANEXISTS from SELECTEDIDS SI join STUDENTS S on "
-                                      "S.STUDENTID = SI.SELID where SI.TRANID = "
-                                      "CURRENT_TRANSACTION order by S.FIO, S.STUDENTID"));
-    students.setParam("EDUYEAR", m_eduYear);
-    students.setParam("SEMESTER", m_semester);
-    students.execute();
-    m_students.clear();
-    while (students.next()) {
-        const bool hasPlan = !students.value(2).isNull();
-        m_students << Student{
-                students.value(0).toLongLong(), students.value(1).toString(), hasPlan, !hasPlan};
-    }
+    m_students.Load(
+            m_application,
+            *m_tran,
+            QStringLiteral("(select SP.PLANID from STUDENTPLAN SP where SP.STUDENTID = "
+                           "S.STUDENTID and SP.EDUYEAR = ?EDUYEAR and SP.SEMESTER = "
+                           "?SEMESTER)"),
+            {{QStringLiteral("EDUYEAR"), m_eduYear}, {QStringLiteral("SEMESTER"), m_semester}});
 }
 
 bool TDeliverMaster::SetStudentChecked(int row, bool checked)
 {
-    if (row < 0 || row >= m_students.size() || m_students[row].hasPlan)
-        return false;
-    m_students[row].checked = checked;
-    return true;
+    return m_students.SetChecked(row, checked);
 }
 
 void TDeliverMaster::Deliver()
 {
     RequireRight(QStringLiteral("actStudyPlansDeliverPlan"));
     m_tran->ensureStarted();
-    fb::Savepoint savepoint(*m_tran, QStringLiteral("DELIVERPLAN"));
-    const qint64 parent
-            = DM->Journal(LxTr("Разнесение учебного плана.") + QLatin1Char(' ') + m_description,
-                          TStudyPlans::ModuleName(),
-                          QStringLiteral("*"),
-                          m_tran->handle());
     fb::Query deliver(*m_tran,
                       QStringLiteral("execute procedure SP_DELIVERPLAN(?EPTITLEID, ?STUDENTID, "
                                      "?DISCIPLINESID)"));
     deliver.setParam("EPTITLEID", m_epTitleId);
     deliver.setParam("DISCIPLINESID", CheckedLines());
-    for (const Student &student : std::as_const(m_students)) {
-        if (!student.checked)
-            continue;
-        deliver.setParam("STUDENTID", student.id);
-        try {
-            deliver.execute();
-        } catch (const std::exception &failure) {
-            // In a course of hundreds the user has to know whom to uncheck.
-            const QString refusal = DatabaseRefusal(failure);
-            throw LxError(student.fio + QStringLiteral(": ")
-                          + (refusal.isEmpty() ? ErrorMessage(failure) : refusal));
-        }
-        DM->Journal(student.fio, QVariant(), QStringLiteral("*"), m_tran->handle(), parent);
-    }
-    m_tran->commit();
-    savepoint.committed();
+    m_students.Deliver(*m_tran,
+                       LxTr("Разнесение учебного плана.") + QLatin1Char(' ') + m_description,
+                       TStudyPlans::ModuleName(),
+                       [&deliver](const Student &student) {
+                           deliver.setParam("STUDENTID", student.id);
+                           deliver.execute();
+                       });
 }
 
 void TDeliverMaster::Cancel()

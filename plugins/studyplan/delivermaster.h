@@ -1,5 +1,7 @@
 #pragma once
 
+#include "deliverystudents.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -29,15 +31,8 @@ public:
         QString form;
         bool checked = true;
     };
-    struct Student
-    {
-        qint64 id = 0;
-        QString fio;
-        // The student already has a plan for the curriculum's year and semester: unchecked,
-        // and cannot be checked.
-        bool hasPlan = false;
-        bool checked = true;
-    };
+    // hasPlan: the student already has a plan for the curriculum's year and semester.
+    using Student = TDeliveryStudents::Student;
 
     explicit TDeliverMaster(IVelmApplication *application);
     ~TDeliverMaster();
@@ -55,7 +50,7 @@ public:
     // Reads the students selected in the host's register (through SELECTEDIDS of the master's
     // transaction, so a whole course fits), by name.
     void LoadStudents();
-    const QList<Student> &Students() const { return m_students; }
+    const QList<Student> &Students() const { return m_students.Students(); }
     // False, changing nothing, for a student who already has the plan.
     bool SetStudentChecked(int row, bool checked);
 
@@ -72,5 +67,5 @@ private:
     QVariant m_semester;
     QString m_description;
     QList<Line> m_lines;
-    QList<Student> m_students;
+    TDeliveryStudents m_students;
 };

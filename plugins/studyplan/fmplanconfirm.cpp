@@ -12,8 +12,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfmPlanConfirm::TfmPlanConfirm(QWidget *parent)
+TfmPlanConfirm::TfmPlanConfirm(QWidget *parent, const TPlanTables &tables)
     : QDialog(parent)
+    , m_confirm(tables)
 {
     setObjectName(QStringLiteral("fmPlanConfirm"));
     setWindowTitle(LxTr("Утверждение учебного плана"));

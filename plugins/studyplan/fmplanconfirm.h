@@ -17,7 +17,8 @@ class TfmPlanConfirm : public QDialog
     Q_OBJECT
 
 public:
-    explicit TfmPlanConfirm(QWidget *parent = nullptr);
+    explicit TfmPlanConfirm(QWidget *parent = nullptr,
+                            const TPlanTables &tables = TPlanTables::Traditional());
     ~TfmPlanConfirm() override;
 
     void Open(qint64 epTitleId);

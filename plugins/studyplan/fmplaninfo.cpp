@@ -16,8 +16,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-TfmPlanInfo::TfmPlanInfo(QWidget *parent)
+TfmPlanInfo::TfmPlanInfo(QWidget *parent, const TPlanTables &tables)
     : QDialog(parent)
+    , m_info(tables)
 {
     setObjectName(QStringLiteral("fmPlanInfo"));
     setWindowTitle(LxTr("Параметры учебного плана"));
@@ -33,15 +34,18 @@ TfmPlanInfo::TfmPlanInfo(QWidget *parent)
     m_stream->setSpecialValueText(QStringLiteral(" "));
     m_about = new QLineEdit(this);
     m_about->setMaxLength(150);
-    m_markSystem = new QComboBox(this);
-    m_markSystem->addItem(LxTr("5 - бальная"), 5);
-    m_markSystem->addItem(LxTr("12 - бальная"), 12);
+    if (tables.MarkSystem) {
+        m_markSystem = new QComboBox(this);
+        m_markSystem->addItem(LxTr("5 - бальная"), 5);
+        m_markSystem->addItem(LxTr("12 - бальная"), 12);
+    }
     form->addRow(LxTr("Учебный год"), m_year);
     form->addRow(LxTr("Семестр"), m_semester);
     form->addRow(LxTr("Специальность"), m_speciality);
     form->addRow(LxTr("Поток"), m_stream);
     form->addRow(LxTr("Дополнительно"), m_about);
-    form->addRow(LxTr("Система оценивания"), m_markSystem);
+    if (m_markSystem)
+        form->addRow(LxTr("Система оценивания"), m_markSystem);
     layout->addLayout(form);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(LxTr("ОК"));
@@ -99,7 +103,8 @@ void TfmPlanInfo::showValues()
     select(m_speciality, m_info.Value(QStringLiteral("SPECIALITYID")));
     m_stream->setValue(m_info.Value(QStringLiteral("STREAM")).toInt());
     m_about->setText(m_info.Value(QStringLiteral("ABOUT")).toString());
-    select(m_markSystem, m_info.Value(QStringLiteral("MARKSYSTEM")));
+    if (m_markSystem)
+        select(m_markSystem, m_info.Value(QStringLiteral("MARKSYSTEM")));
 }
 
 void TfmPlanInfo::accept()
@@ -111,7 +116,8 @@ void TfmPlanInfo::accept()
         m_info.SetValue(QStringLiteral("STREAM"),
                         m_stream->value() == 0 ? QVariant() : QVariant(m_stream->value()));
         m_info.SetValue(QStringLiteral("ABOUT"), m_about->text());
-        m_info.SetValue(QStringLiteral("MARKSYSTEM"), m_markSystem->currentData());
+        if (m_markSystem)
+            m_info.SetValue(QStringLiteral("MARKSYSTEM"), m_markSystem->currentData());
         m_info.Ok();
     } catch (const std::exception &error) {
         const QString message = ErrorMessage(error);

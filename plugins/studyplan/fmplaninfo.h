@@ -18,20 +18,22 @@ class TfmPlanInfo : public QDialog
     Q_OBJECT
 
 public:
-    explicit TfmPlanInfo(QWidget *parent = nullptr);
+    explicit TfmPlanInfo(QWidget *parent = nullptr,
+                         const TPlanTables &tables = TPlanTables::Traditional());
     ~TfmPlanInfo() override;
 
     void OpenNew(const TStudyPlans::Filter &filter);
     void OpenEdit(qint64 epTitleId);
     TPlanInfo &Info() { return m_info; }
     // The key written by OK.
-    QVariant PlanId() const { return m_info.Value(QStringLiteral("EPTITLEID")); }
+    QVariant PlanId() const { return m_info.PlanId(); }
 
     QComboBox *YearBox() const { return m_year; }
     QComboBox *SemesterBox() const { return m_semester; }
     QComboBox *SpecialityBox() const { return m_speciality; }
     QSpinBox *StreamEdit() const { return m_stream; }
     QLineEdit *AboutEdit() const { return m_about; }
+    // Null for a kind of curricula without a mark scale.
     QComboBox *MarkSystemBox() const { return m_markSystem; }
 
     void accept() override;

@@ -1,5 +1,7 @@
 #include "planconfirm.h"
 
+#include "planinfo.h"
+
 #include <lxlib/lxerror.h>
 #include <lxlib/lxnls.h>
 #include <velmdm/requireright.h>
@@ -7,8 +9,9 @@
 #include <velmfb/query.h>
 #include <velmfb/transaction.h>
 
-TPlanConfirm::TPlanConfirm()
-    : m_tran(WindowTransaction())
+TPlanConfirm::TPlanConfirm(const TPlanTables &tables)
+    : m_tables(tables)
+    , m_tran(WindowTransaction())
 {}
 
 TPlanConfirm::~TPlanConfirm() = default;
@@ -16,16 +19,23 @@ TPlanConfirm::~TPlanConfirm() = default;
 void TPlanConfirm::Open(qint64 epTitleId)
 {
     RequireRight(QStringLiteral("actStudyPlansConfirmPlan"));
-    fb::Query query(*m_tran,
-                    QStringLiteral("SELECT EPT.EPTITLEID, EPT.ORDERNUM, EPT.ORDERDATE FROM "
-                                   "EPTITLE EPT where EPT.EPTITLEID = ?EPTITLEID"));
-    query.setParam("EPTITLEID", epTitleId);
+    fb::Query query(
+            *m_tran,
+            QStringLiteral("SELECT EPT.%2, EPT.ORDERNUM, EPT.ORDERDATE%3 FROM %1 EPT "
+                           "where EPT.%2 = ?ID")
+                    .arg(m_tables.Title,
+                         m_tables.Key,
+                         m_tables.Packages ? QStringLiteral(", EPT.PACKAGEID") : QString()));
+    query.setParam("ID", epTitleId);
     query.execute();
     if (!query.next())
         throw LxError(LxTr("Учебный план не найден: возможно, его удалил другой пользователь"));
     if (!query.value(1).isNull())
         throw LxError(FormatText(LxTr("Учебный план уже утверждён приказом № %s"),
                                  {query.value(1).toString()}));
+    if (m_tables.Packages && query.value(3).toInt() != 0)
+        throw LxError(TPlanInfo::PlanDescription(epTitleId, m_tables) + QLatin1Char('\n')
+                      + LxTr("Невозможно утвердить учебный план, т.к. он был создан в другой БД."));
     m_id = epTitleId;
     m_orderNum.clear();
     m_orderDate = {};
@@ -60,11 +70,12 @@ void TPlanConfirm::Ok()
         throw LxError(LxTr("Не указана дата приказа"));
     const qint64 written = fb::Query::run(
             *m_tran,
-            QStringLiteral("update EPTITLE set ORDERNUM = ?ORDERNUM, ORDERDATE = ?ORDERDATE "
-                           "where EPTITLEID = ?EPTITLEID and ORDERNUM is null"),
+            QStringLiteral("update %1 set ORDERNUM = ?ORDERNUM, ORDERDATE = ?ORDERDATE where %2 = "
+                           "?ID and ORDERNUM is null")
+                    .arg(m_tables.Title, m_tables.Key),
             {{QStringLiteral("ORDERNUM"), m_orderNum},
              {QStringLiteral("ORDERDATE"), m_orderDate},
-             {QStringLiteral("EPTITLEID"), m_id}});
+             {QStringLiteral("ID"), m_id}});
     if (written == 0) {
         m_tran->rollback();
         throw LxError(LxTr("Учебный план удалён или уже утверждён другим пользователем"));

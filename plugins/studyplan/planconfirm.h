@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plantables.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -12,11 +14,12 @@ class Transaction;
 
 // The confirmation of one curriculum by an order, in a transaction of its own that ends with
 // the dialog: the order's number and date are written together, and the database records who
-// confirmed it. A confirmed curriculum cannot be confirmed again.
+// confirmed it. A confirmed curriculum cannot be confirmed again, nor one that came from another
+// database (kinds with packages).
 class TPlanConfirm
 {
 public:
-    TPlanConfirm();
+    explicit TPlanConfirm(const TPlanTables &tables = TPlanTables::Traditional());
     ~TPlanConfirm();
 
     // Needs "actStudyPlansConfirmPlan"; LxError when the curriculum is gone or confirmed.
@@ -34,6 +37,7 @@ public:
     void Cancel();
 
 private:
+    TPlanTables m_tables;
     std::unique_ptr<fb::Transaction> m_tran;
     qint64 m_id = 0;
     QString m_orderNum;

@@ -1,20 +1,20 @@
 #include "planslistmodel.h"
 
-#include "studyplans.h"
+#include "planlist.h"
 
 #include <lxlib/lximagelist.h>
 #include <lxlib/lxnls.h>
 #include <velmdm/tdm.h>
 
-TPlansListModel::TPlansListModel(TStudyPlans &plans, QObject *parent)
+TPlansListModel::TPlansListModel(TPlanList &plans, QObject *parent)
     : QAbstractTableModel(parent)
     , m_plans(plans)
 {
-    connect(&m_plans, &TStudyPlans::PlansChanged, this, [this] {
+    connect(&m_plans, &TPlanList::PlansChanged, this, [this] {
         beginResetModel();
         endResetModel();
     });
-    connect(&m_plans, &TStudyPlans::CurrentPlanChanged, this, [this] {
+    connect(&m_plans, &TPlanList::CurrentPlanChanged, this, [this] {
         // A curriculum read again after its dialogs, or one that left the list.
         if (rowCount() != m_plans.PlanCount()) {
             beginResetModel();

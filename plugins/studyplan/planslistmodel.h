@@ -3,7 +3,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 
-class TStudyPlans;
+class TPlanList;
 
 // The list of curricula: the status picture (50 "не утверждён", 51 "утверждён" of the shared
 // images, with the word as hint), the year, the semester and the title. The header's
@@ -17,7 +17,7 @@ public:
     static constexpr int ImageNotConfirmed = 50;
     static constexpr int ImageConfirmed = 51;
 
-    explicit TPlansListModel(TStudyPlans &plans, QObject *parent = nullptr);
+    explicit TPlansListModel(TPlanList &plans, QObject *parent = nullptr);
 
     static QString FieldName(int column);
 
@@ -32,6 +32,6 @@ public:
                        int role = Qt::EditRole) override;
 
 private:
-    TStudyPlans &m_plans;
+    TPlanList &m_plans;
     QHash<int, QString> m_captions;
 };

@@ -1,7 +1,5 @@
 #include "studyplans.h"
 
-#include "planinfo.h"
-
 #include <lxlib/lxerror.h>
 #include <lxlib/lxlog.h>
 #include <lxlib/lxnls.h>
@@ -18,12 +16,6 @@
 
 namespace {
 
-const QString PlansSelect = QStringLiteral(
-        "SELECT EPT.EPTITLEID, EPT.EDUYEAR, GEY.EDUYEARSTR, EPT.SEMESTER, EPT.SPECIALITYID, "
-        "GSP.SPECIALITY, EPT.STREAM, EPT.ABOUT, EPT.ORDERNUM, EPT.ORDERDATE, EPT.USERID FROM "
-        "EPTITLE EPT inner join GUIDE_EDUYEAR GEY on (GEY.EDUYEAR = EPT.EDUYEAR) left join "
-        "GUIDE_SPECIALITY GSP on (GSP.SPECIALITYID = EPT.SPECIALITYID)");
-const QString PlansOrder = QStringLiteral(" order by EPT.EDUYEAR, EPT.SEMESTER, EPT.ABOUT");
 const QString LinesSelect = QStringLiteral(
         "SELECT EPD.EPDISCIPLINEID, EPD.EPTITLEID, EPD.SORTORDER, EPD.DISCIPLINEID, "
         "EPD.DISCIPLINETYPE, EPD.FORMREPORT, EPD.HOURSTHEORETICAL, EPD.HOURSPRACTICAL, "
@@ -46,18 +38,12 @@ std::function<bool(TStudyPlans &, qint64)> TStudyPlans::DeliverEntry;
 std::function<bool(TStudyPlans &)> TStudyPlans::ImportEntry;
 
 TStudyPlans::TStudyPlans(IVelmApplication *application, QObject *parent)
-    : QObject(parent)
-    , m_application(application)
+    : TPlanList(application, TPlanTables::Traditional(), parent)
 {
-    m_tran = WindowTransaction();
-    m_plans = std::make_unique<fb::DataSet>(*m_tran);
-    m_plans->setRefreshSql(PlansSelect + QStringLiteral(" where EPT.EPTITLEID = ?EPTITLEID"));
     m_lines = std::make_unique<fb::DataSet>(*m_tran);
     m_lines->setSelectSql(LinesSelect);
     m_lines->setUpdateTable(QStringLiteral("EPDISCIPLINE"), {QStringLiteral("EPDISCIPLINEID")});
     m_lines->setRefreshAfterPost(false);
-    Ask = [](const QString &text) { return MsgConfirmation(text, true); };
-    Confirm = [](const QString &text) { return MsgConfirmation(text); };
 
     const auto read
             = [this](const QString &sql, QList<GuideItem> &items, bool withCode, bool withUse) {
@@ -72,15 +58,6 @@ TStudyPlans::TStudyPlans(IVelmApplication *application, QObject *parent)
                       items << item;
                   }
               };
-    read(QStringLiteral("SELECT EDUYEAR, EDUYEARSTR FROM GUIDE_EDUYEAR where USE = 1 order by 1"),
-         m_years,
-         false,
-         false);
-    read(QStringLiteral("select SPECIALITYID, SPECIALITY, CODE from GUIDE_SPECIALITY where USE "
-                        "= 1 order by SPECIALITY"),
-         m_specialities,
-         true,
-         false);
     read(QStringLiteral("select DISCIPLINEID, DISCIPLINE, DISCIPLINETYPE, USE from "
                         "GUIDE_DISCIPLINE order by DISCIPLINE"),
          m_disciplines,
@@ -102,11 +79,6 @@ TStudyPlans::TStudyPlans(IVelmApplication *application, QObject *parent)
 
 TStudyPlans::~TStudyPlans() = default;
 
-QString TStudyPlans::ModuleName()
-{
-    return LxTr("Учебный план");
-}
-
 const QStringList &TStudyPlans::HourColumns()
 {
     static const QStringList columns{QStringLiteral("HOURSTHEORETICAL"),
@@ -117,129 +89,14 @@ const QStringList &TStudyPlans::HourColumns()
     return columns;
 }
 
-QString TStudyPlans::Title(const QString &speciality, const QVariant &stream, const QString &about)
-{
-    QStringList parts;
-    if (!speciality.isEmpty())
-        parts << speciality;
-    if (!stream.isNull() && !stream.toString().isEmpty())
-        parts << LxTr("поток") + QLatin1Char(' ') + stream.toString();
-    if (!about.isEmpty())
-        parts << about;
-    return parts.join(QStringLiteral("; "));
-}
-
 QString TStudyPlans::DisciplineName(const QVariant &id) const
 {
     return id.isNull() ? QString() : m_disciplineNames.value(id.toInt());
 }
 
-// The list
-
-void TStudyPlans::OpenPlans(const Filter &filter, const QVariant &goTo)
-{
-    if (m_lines->isOpen() && Editing())
-        m_lines->cancel();
-    m_lines->close();
-    m_plans->close();
-    m_filter = filter;
-    QStringList conditions;
-    if (!filter.eduYear.isNull())
-        conditions << QStringLiteral("EPT.EDUYEAR = ?EDUYEAR");
-    if (!filter.semester.isNull())
-        conditions << QStringLiteral("EPT.SEMESTER = ?SEMESTER");
-    if (!filter.specialityId.isNull())
-        conditions << QStringLiteral("EPT.SPECIALITYID = ?SPECIALITYID");
-    if (!filter.stream.isNull())
-        conditions << QStringLiteral("EPT.STREAM = ?STREAM");
-    QString sql = PlansSelect;
-    if (!conditions.isEmpty())
-        sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
-    m_plans->setSelectSql(sql + PlansOrder);
-    if (!filter.eduYear.isNull())
-        m_plans->setParam(QStringLiteral("EDUYEAR"), filter.eduYear);
-    if (!filter.semester.isNull())
-        m_plans->setParam(QStringLiteral("SEMESTER"), filter.semester);
-    if (!filter.specialityId.isNull())
-        m_plans->setParam(QStringLiteral("SPECIALITYID"), filter.specialityId);
-    if (!filter.stream.isNull())
-        m_plans->setParam(QStringLiteral("STREAM"), filter.stream);
-    m_plans->open();
-    m_plans->fetchAll();
-    if (!goTo.isNull())
-        m_plans->locate(QStringLiteral("EPTITLEID"), goTo);
-    emit PlansChanged();
-    openLines();
-}
-
-bool TStudyPlans::PlansOpen() const
-{
-    return m_plans->isOpen();
-}
-
-int TStudyPlans::PlanCount() const
-{
-    return m_plans->isOpen() ? m_plans->rowCount() : 0;
-}
-
-int TStudyPlans::CurrentPlan() const
-{
-    return m_plans->isOpen() ? m_plans->currentRow() : -1;
-}
-
-bool TStudyPlans::SetCurrentPlan(int row)
-{
-    if (row == CurrentPlan())
-        return true;
-    if (row < 0 || row >= PlanCount())
-        return false;
-    if (!SaveQuestion())
-        return false;
-    m_plans->setCurrentRow(row);
-    openLines();
-    return true;
-}
-
-QVariant TStudyPlans::PlanValue(int row, const QString &column) const
-{
-    if (row < 0 || row >= PlanCount())
-        return {};
-    return m_plans->value(row, column);
-}
-
-QVariant TStudyPlans::CurrentPlanId() const
-{
-    return PlanValue(CurrentPlan(), QStringLiteral("EPTITLEID"));
-}
-
-QString TStudyPlans::PlanTitle(int row) const
-{
-    return Title(PlanValue(row, QStringLiteral("SPECIALITY")).toString(),
-                 PlanValue(row, QStringLiteral("STREAM")),
-                 PlanValue(row, QStringLiteral("ABOUT")).toString());
-}
-
-bool TStudyPlans::PlanConfirmed(int row) const
-{
-    return row >= 0 && !PlanValue(row, QStringLiteral("ORDERNUM")).isNull();
-}
-
-void TStudyPlans::RefreshCurrentPlan()
-{
-    if (CurrentPlan() < 0)
-        return;
-    const QVariant id = CurrentPlanId();
-    m_plans->refreshCurrent();
-    // A curriculum that another user removed meanwhile leaves the list.
-    if (CurrentPlanId() != id)
-        openLines();
-    else
-        emit CurrentPlanChanged();
-}
-
 // The lines
 
-void TStudyPlans::openLines()
+void TStudyPlans::openContent()
 {
     if (m_lines->isOpen() && Editing())
         m_lines->cancel();
@@ -539,7 +396,7 @@ bool TStudyPlans::DeleteLines(const QList<int> &rows)
         savepoint.rollback();
         // The rows the data set dropped are back in the database: read them again.
         const bool written = m_written;
-        openLines();
+        openContent();
         m_written = written;
         throw;
     }
@@ -587,99 +444,16 @@ void TStudyPlans::CancelChanges()
         m_lines->cancel();
     if (m_tran->isActive())
         m_tran->rollbackRetaining();
-    openLines();
+    openContent();
     if (row > 0 && row < m_lines->rowCount())
         m_lines->setCurrentRow(row);
 }
 
-bool TStudyPlans::SaveQuestion()
+bool TStudyPlans::deliver(qint64 planId)
 {
-    if (!ChangesPending())
-        return true;
-    const MsgButton button = Ask(LxTr("Хотите сохранить изменения в учебном плане?"));
-    if (button == MsgButton::Cancel)
-        return false;
-    if (button == MsgButton::No)
-        CancelChanges();
-    else
-        Save();
-    return true;
-}
-
-// The curriculum commands
-
-void TStudyPlans::CopyPlans(const QList<qint64> &ids)
-{
-    RequireRight(QStringLiteral("actStudyPlansCopyPlan"));
-    QStringList keys;
-    for (qint64 id : ids)
-        keys << QString::number(id);
-    m_copied = keys.join(QLatin1Char(','));
-}
-
-void TStudyPlans::PastePlans()
-{
-    RequireRight(QStringLiteral("actStudyPlansPastePlan"));
-    if (m_copied.isEmpty())
-        throw LxError(LxTr("Нет скопированных учебных планов"));
-    if (ChangesPending())
-        throw LxError(LxTr("Сначала сохраните или отмените изменения в учебном плане"));
-    fb::Query paste(*m_tran,
-                    QStringLiteral("execute procedure SP_EPTITLES_PASTE(:EPTITLESID, :EDUYEAR, "
-                                   ":SEMESTER, :SPECIALITYID, :STREAM)"));
-    paste.setParam("EPTITLESID", m_copied);
-    paste.setParam("EDUYEAR", m_filter.eduYear);
-    paste.setParam("SEMESTER", m_filter.semester);
-    paste.setParam("SPECIALITYID", m_filter.specialityId);
-    paste.setParam("STREAM", m_filter.stream);
-    paste.execute();
-    m_tran->commitRetaining();
-    m_copied.clear();
-    ReopenPlans(CurrentPlanId());
-}
-
-bool TStudyPlans::DeletePlan()
-{
-    RequireRight(QStringLiteral("actStudyPlansDeletePlan"));
-    const QVariant id = CurrentPlanId();
-    if (id.isNull())
-        throw LxError(LxTr("Не выбран учебный план"));
-    if (!SaveQuestion())
-        return false;
-    if (!Confirm(LxTr("Вы действительно хотите удалить текущий учебный план?")))
-        return false;
-    if (!TPlanInfo::DeletePlan(id.toLongLong()))
-        return false;
-    const int row = CurrentPlan();
-    ReopenPlans();
-    if (PlanCount() > 0)
-        SetCurrentPlan(qMin(row, PlanCount() - 1));
-    return true;
-}
-
-bool TStudyPlans::Export()
-{
-    RequireRight(QStringLiteral("actStudyPlansExport"));
-    if (!SaveQuestion())
-        return false;
-    CallPlugin(QStringLiteral("Replicator"),
-               {{QStringLiteral("Action"), QStringLiteral("rpExportPlans")}},
-               m_application);
-    return true;
-}
-
-bool TStudyPlans::DeliverPlan()
-{
-    RequireRight(QStringLiteral("actStudyPlansDeliverPlan"));
     if (!DeliverEntry)
         throw LxError(LxTr("Разнесение учебных планов недоступно"));
-    if (CurrentPlan() < 0)
-        throw LxError(LxTr("Не выбран учебный план"));
-    if (!PlanConfirmed(CurrentPlan()))
-        throw LxError(LxTr("Учебный план не утверждён: разносить можно только утверждённый план"));
-    if (!SaveQuestion())
-        return false;
-    return DeliverEntry(*this, CurrentPlanId().toLongLong());
+    return DeliverEntry(*this, planId);
 }
 
 bool TStudyPlans::Import()
@@ -693,26 +467,4 @@ bool TStudyPlans::Import()
         return false;
     ReopenPlans(CurrentPlanId());
     return true;
-}
-
-int TStudyPlans::FillSelectedIDs(int transactionHandle, const QList<qint64> &ids)
-{
-    if (!DM || !DM->DB())
-        throw LxError(LxTr("Нет соединения с базой данных"));
-    std::unique_ptr<fb::Transaction> caller;
-    try {
-        caller = std::make_unique<fb::Transaction>(
-                *DM->DB(), fb::Transaction::AdoptHandle, transactionHandle);
-    } catch (const fb::UsageError &) {
-        throw LxError(FormatText(LxTr("Транзакция вызывающего модуля не найдена (дескриптор %s): "
-                                      "выделенные учебные планы не переданы"),
-                                 {QString::number(transactionHandle)}));
-    }
-    fb::Query insert(*caller, QStringLiteral("insert into SELECTEDIDS(SELID) values(?SELID)"));
-    insert.prepare();
-    for (qint64 id : ids) {
-        insert.setParam("SELID", id);
-        insert.execute();
-    }
-    return int(ids.size());
 }
