@@ -3,6 +3,7 @@
 #include <lxlib/lxerror.h>
 #include <velmdm/tdm.h>
 #include <velmfb/dataset.h>
+#include <velmtypelib/ivelmdata.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -155,4 +156,201 @@ TEST_F(ProtocolMasterTest, RelativeThresholdsAreStoredAndADependentProtocolUsesT
                               .arg(parent.toString()));
               }),
               QStringLiteral("(no error)"));
+}
+
+TEST_F(ProtocolMasterTest, ADependentProtocolIsDatedAfterItsParent)
+{
+    const qint64 variant = addDiscipline(802);
+    addStudent(6101, QStringLiteral("Аа"), variant, 802);
+    addSheet(variant + 1, QDate(2024, 12, 20), {{6101, R{90, 60}}});
+    ASSERT_NO_FATAL_FAILURE(startAs(QStringLiteral("SYSDBA"), {}));
+    auto parentMaster = master(802);
+    const QDate parentDate = QDate::currentDate().addDays(3);
+    parentMaster->SetCreateDate(parentDate);
+    const QVariant parent = create(*parentMaster);
+    parentMaster.reset();
+    confirm(parent);
+
+    TProtocolMasterArgs args;
+    args.ParentProtocolID = parent;
+    TProtocolMaster child(*DM->DB(), &m_application, args);
+    QStringList informed;
+    child.Inform = [&informed](const QString &text) { informed << text; };
+    EXPECT_EQ(child.CreateDate(), parentDate.addDays(1));
+    EXPECT_EQ(child.ProtocolFor(), int(TProtocolInputs::Speciality)); // the parent has none
+    child.SetCreateDate(parentDate);
+    EXPECT_EQ(child.CreateDate(), parentDate.addDays(1));
+    ASSERT_EQ(informed.size(), 1);
+    EXPECT_EQ(informed[0],
+              QStringLiteral("Дата создания протокола не может быть меньше даты создания "
+                             "основного протокола (%1)")
+                      .arg(parentDate.toString(QStringLiteral("dd.MM.yyyy"))));
+    child.SetCreateDate(parentDate.addDays(5));
+    EXPECT_EQ(child.CreateDate(), parentDate.addDays(5));
+    EXPECT_EQ(informed.size(), 1);
+    // Fixed by the parent.
+    child.SetRankingType(0);
+    child.SetProtocolFor(TProtocolInputs::Selected);
+    EXPECT_EQ(child.RankingType(), 1);
+    EXPECT_EQ(child.ProtocolFor(), int(TProtocolInputs::Speciality));
+}
+
+TEST_F(ProtocolMasterTest, AFailingScriptLeavesNothingAndSaysWhere)
+{
+    const qint64 variant = addDiscipline(803);
+    addStudent(6201, QStringLiteral("Аа"), variant, 803);
+    addSheet(variant + 1, QDate(2024, 12, 20), {{6201, R{90, 60}}});
+    ASSERT_NO_FATAL_FAILURE(startAs(QStringLiteral("SYSDBA"), {}));
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *name;
+        const char *script;
+        const char *message;
+    } cases[] = {
+            {"compile error",
+             "procedure BasicRanking(R: Boolean);\nbegin\n  x := ;\nend;\nbegin end.",
+             "Ошибка создания протокола. Позиция 3:"},
+            {"run error after writing",
+             "procedure BasicRanking(R: Boolean);\nvar q: TpFIBQuery;\nbegin\n"
+             "  Tran.StartTransaction;\n  ProtocolID := 1;\n"
+             "  q := TpFIBQuery.Create(nil); q.Transaction := Tran;\n"
+             "  q.SQL.Text := 'insert into RANKING_PROTOCOLS (PROTOCOLID, EDUYEAR, SEMESTER, "
+             "DISCIPLINEID, SPECIALITYID) values (1, 2024, 1, 803, 1)';\n"
+             "  q.ExecQuery;\n  raise Exception.Create('сбой сценария');\nend;\nbegin end.",
+             "сбой сценария"},
+            {"no key left",
+             "procedure BasicRanking(R: Boolean);\nbegin\nend;\nbegin end.",
+             "Сценарий ранжирования не сообщил ключ протокола"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.name) + ".pass");
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.script);
+        out.close();
+        auto m = master(803);
+        m->SetScriptFile(file);
+        m->Next();
+        EXPECT_EQ(m->CurrentState(), TProtocolMaster::State::Failed);
+        EXPECT_FALSE(m->CanFinish());
+        ASSERT_FALSE(m->Log().isEmpty());
+        const TProtocolMaster::LogLine &line = m->Log().last();
+        EXPECT_TRUE(line.Text.contains(QString::fromUtf8(c.message))) << line.Text.toStdString();
+        EXPECT_EQ(line.FontColor, 0x0000FF);
+        EXPECT_FALSE(m->Tran().isActive());
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from RANKING_PROTOCOLS")).toInt(), 0);
+        // Back to the parameters, and the real script works.
+        m->Back();
+        EXPECT_EQ(m->CurrentPage(), TProtocolMaster::Page::Parameters);
+    }
+    EXPECT_GE(m_log.Lines(QStringLiteral("Protocol creation:")).size(), 3);
+}
+
+TEST_F(ProtocolMasterTest, APreliminaryProtocolLivesOnlyForPrinting)
+{
+    const qint64 variant = addDiscipline(804, 2);
+    addStudent(6301, QStringLiteral("Аа"), variant, 804);
+    addStudent(6302, QStringLiteral("Бб"), variant, 804);
+    // Only the first module is done: a preliminary ranking by it.
+    addSheet(variant + 1, QDate(2024, 10, 20), {{6301, R{90, 60}}, {6302, R{80, 60}}});
+    ASSERT_NO_FATAL_FAILURE(startAs(QStringLiteral("SYSDBA"), {}));
+    TProtocolMasterArgs args = argsFor(804);
+    args.DisciplineNotFinished = true;
+    {
+        TProtocolMaster m(*DM->DB(), &m_application, args);
+        EXPECT_TRUE(m.Preliminary());
+        m.SetPreliminary(false);
+        EXPECT_TRUE(m.Preliminary());
+        EXPECT_TRUE(m.TakeFirstWarning().startsWith(
+                QStringLiteral("Внимание! Изучение дисциплины не закончено")));
+        EXPECT_TRUE(m.TakeFirstWarning().isEmpty());
+        m.SetProtocolFor(TProtocolInputs::Speciality);
+        m.SetRankingType(0);
+        m.SetModuleNum(1);
+        const QVariant id = create(m);
+        EXPECT_EQ(ranking(id), (QStringList{"Аа:B", "Бб:D"}));
+        EXPECT_EQ(scalar(QStringLiteral("select ISPRELIMINARY from RANKING_PROTOCOLS")).toInt(), 1);
+        // Kept out of the card's views while it lives.
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from V_S2PROTOCOL_LASTCREATED")).toInt(),
+                  0);
+        m.Close();
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from RANKING_PROTOCOLS")).toInt(), 0);
+    }
+    // A crash left one behind: its user's next master removes it, another user's stays.
+    sql(QStringLiteral("insert into RANKING_PROTOCOLS (PROTOCOLID, EDUYEAR, SEMESTER, "
+                       "DISCIPLINEID, SPECIALITYID, ISPRELIMINARY, CREATED_USERID) values (11, "
+                       "2024, 1, 804, 1, 1, 1)"));
+    sql(QStringLiteral("insert into RANKING_PROTOCOLS (PROTOCOLID, EDUYEAR, SEMESTER, "
+                       "DISCIPLINEID, SPECIALITYID, ISPRELIMINARY, CREATED_USERID) values (12, "
+                       "2024, 1, 804, 1, 1, 999)"));
+    {
+        TProtocolMaster m(*DM->DB(), &m_application, args);
+        EXPECT_EQ(
+                scalar(QStringLiteral("select list(PROTOCOLID) from RANKING_PROTOCOLS")).toString(),
+                QStringLiteral("12"));
+    }
+    // A preliminary protocol cannot be confirmed.
+    EXPECT_NE(messageOf([&] { confirm(12); }), QStringLiteral("(no error)"));
+}
+
+TEST_F(ProtocolMasterTest, NextWaitsForABaseProtocolAndAFaculty)
+{
+    const qint64 variant = addDiscipline(805);
+    addStudent(6401, QStringLiteral("Аа"), variant, 805);
+    addSheet(variant + 1, QDate(2024, 12, 20), {{6401, R{170, 100}}});
+    ASSERT_NO_FATAL_FAILURE(startAs(QStringLiteral("SYSDBA"), {}));
+    auto first = master(805);
+    const QVariant base = create(*first);
+    first.reset();
+    confirm(base, QStringLiteral("7"));
+
+    auto m = master(805, 1);
+    EXPECT_TRUE(m->CanNext());
+    m->SetEctsFromProtocol(true);
+    EXPECT_FALSE(m->CanNext());
+    ASSERT_EQ(m->BaseProtocols().size(), 1);
+    EXPECT_EQ(m->BaseProtocols()[0].name, QStringLiteral("№ 7 от 31.01.2025"));
+    m->SetBaseProtocolID(m->BaseProtocols()[0].id);
+    EXPECT_TRUE(m->CanNext());
+    m->Next();
+    EXPECT_EQ(m->CurrentPage(), TProtocolMaster::Page::Thresholds);
+    EXPECT_EQ(m->Thresholds().rowCount(), 1); // the base protocol's one grade
+    m->SetProtocolFor(TProtocolInputs::Faculty);
+    m->Back();
+    m->SetDepartmentID(QVariant());
+    EXPECT_FALSE(m->CanNext());
+}
+
+TEST_F(ProtocolMasterTest, BadArgumentsAreRefusedByName)
+{
+    ASSERT_NO_FATAL_FAILURE(startAs(QStringLiteral("SYSDBA"), {}));
+    sql(QStringLiteral("insert into GUIDE_DISCIPLINE (DISCIPLINEID, DISCIPLINE) values (806, "
+                       "'Д')"));
+    EXPECT_EQ(messageOf([] {
+                  TProtocolMasterArgs::FromParams({{QStringLiteral("eduyear"), "20x4"}});
+              }),
+              QStringLiteral("Параметр \"EDUYEAR\" должен быть целым числом: \"20x4\""));
+    const auto fails = [this](const TProtocolMasterArgs &args) {
+        return messageOf([&] { TProtocolMaster m(*DM->DB(), &m_application, args); });
+    };
+    TProtocolMasterArgs args = argsFor(806);
+    args.DisciplineID = 9999;
+    EXPECT_EQ(fails(args), QStringLiteral("Дисциплина 9999 не найдена"));
+    args = argsFor(806);
+    args.EduYear = 1899;
+    EXPECT_EQ(fails(args), QStringLiteral("Учебный год 1899 не найден"));
+    args = argsFor(806);
+    args.ParentProtocolID = 424242;
+    EXPECT_EQ(fails(args), QStringLiteral("Протокол 424242 не найден"));
+    // The register's current student decides the speciality: he has none.
+    args = argsFor(806);
+    args.SpecialityID.clear();
+    EXPECT_EQ(fails(args), QStringLiteral("У текущего студента не указана специальность"));
+    sql(QStringLiteral("update STUDENTS set SPECIALITYID = 2, DEPARTMENTID = 3"));
+    m_application.Data()->Refresh(true);
+    TProtocolMaster m(*DM->DB(), &m_application, args);
+    EXPECT_EQ(m.SpecialityID(), 2);
+    EXPECT_EQ(m.DepartmentID().toInt(), 3);
 }
