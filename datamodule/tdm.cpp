@@ -165,7 +165,12 @@ bool TDM::Login(const QString &user, const QString &password, bool showDialog)
     Log(QStringLiteral("Login"), elInfo);
     m_personal = false;
     m_loginCancelled = false;
-    m_db->params().databaseName = DatabaseNameFromRegistry(m_personal);
+    if (m_databaseName.isEmpty()) {
+        m_db->params().databaseName = DatabaseNameFromRegistry(m_personal);
+    } else {
+        m_db->params().databaseName = m_databaseName;
+        m_personal = !m_databaseName.contains(QLatin1Char(':'));
+    }
     m_userName = user;
 
     if (!showDialog) {

@@ -115,6 +115,9 @@ public:
     // The database name Login connects to, from ServerName and DBName of the product key;
     // personal is set for the server name "$Personal" (any case).
     static QString DatabaseNameFromRegistry(bool &personal);
+    // The database Login connects to instead of the registry's, for a program given one on
+    // its command line: "host:path" on a server, otherwise a local file (personal mode).
+    void SetDatabaseName(const QString &name) { m_databaseName = name; }
 
 signals:
     // The connection was lost; the application is told to quit after the error box.
@@ -141,6 +144,7 @@ private:
 
     QString m_userName;
     bool m_personal = false;
+    QString m_databaseName;
     bool m_loginCancelled = false;
 };
 
