@@ -18,6 +18,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringEncoder>
 
 #include <cerrno>
@@ -110,6 +111,9 @@ void Installer::run()
         return;
     }
     allRights(QDir(m_options.optionsDir).filePath(u"rights.xml"_s));
+    if (!m_options.dbCode.isEmpty()
+        && !QRegularExpression(u"^[0-9]{2}$"_s).match(m_options.dbCode).hasMatch())
+        throw LxError(u"The database code must be two digits, not \"%1\""_s.arg(m_options.dbCode));
     if (isServerName(m_options.database))
         runOnServer();
     else
@@ -248,6 +252,8 @@ void Installer::build(fb::Database &database)
 {
     runScripts(database);
     addAdministrators(database);
+    if (!m_options.dbCode.isEmpty())
+        setParameter(database, u"DBCode"_s, m_options.dbCode);
     if (m_options.demo.students > 0) {
         setDemoParameters(database);
         report(u"Adding %1 demo students"_s.arg(m_options.demo.students));
@@ -328,7 +334,7 @@ void Installer::setDemoParameters(fb::Database &database)
             {u"OrgNameGen"_s, u"Демонстрационного медицинского университета"_s},
             {u"OrgCity"_s, u"Москва"_s},
             {u"OrgCode"_s, u"001"_s},
-            {u"DBCode"_s, u"01"_s},
+            {u"DBCode"_s, m_options.dbCode.isEmpty() ? u"01"_s : m_options.dbCode},
             {u"Ministry"_s, u"Министерство здравоохранения Российской Федерации"_s},
             {u"Address"_s, u"г. Москва, ул. Вавилова, д. 7"_s},
     };
@@ -338,6 +344,15 @@ void Installer::setDemoParameters(fb::Database &database)
                 transaction,
                 u"update PARAMETERS set PARAMETERVALUE = ?VALUE where PARAMETERNAME = ?NAME"_s,
                 {{u"VALUE"_s, value}, {u"NAME"_s, name}});
+    transaction.commit();
+}
+
+void Installer::setParameter(fb::Database &database, const QString &name, const QString &value)
+{
+    fb::Transaction transaction(database);
+    fb::Query::run(transaction,
+                   u"update PARAMETERS set PARAMETERVALUE = ?VALUE where PARAMETERNAME = ?NAME"_s,
+                   {{u"VALUE"_s, value}, {u"NAME"_s, name}});
     transaction.commit();
 }
 

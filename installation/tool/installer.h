@@ -27,6 +27,8 @@ struct InstallOptions
     // Bring an existing database up to date instead of creating one.
     bool upgrade = false;
     int pageSize = 8192;
+    // The database's two-digit code, the prefix of its new keys (empty: none; a demo gets "01").
+    QString dbCode;
     DemoGenerator::Settings demo;
     // A registry file to write for this database; nothing is written when empty.
     QString registryFile;
@@ -83,6 +85,7 @@ private:
     void runScripts(fb::Database &database);
     void addAdministrators(fb::Database &database);
     void setDemoParameters(fb::Database &database);
+    void setParameter(fb::Database &database, const QString &name, const QString &value);
     void addDemoUsers(fb::Database &database);
     // The window settings a new user starts with (DefaultSettings.xml); empty when none.
     QByteArray defaultSettings() const;

@@ -85,6 +85,10 @@ Arguments parse(const QCoreApplication &application)
                                                 QStringLiteral(VELMOR_INSTALL_OPTIONS_DIR)));
     const QCommandLineOption students(
             u"demo-students"_s, u"Add N demo students."_s, u"N"_s, u"0"_s);
+    const QCommandLineOption dbCode(u"db-code"_s,
+                                    u"Two-digit code of the database, the prefix of its new keys "
+                                    "(a demo gets 01)."_s,
+                                    u"NN"_s);
     const QCommandLineOption seed(u"seed"_s, u"Seed of the demo data (1)."_s, u"N"_s, u"1"_s);
     const QCommandLineOption year(u"demo-year"_s,
                                   u"Academic year the demo data describe (the current one)."_s,
@@ -110,6 +114,7 @@ Arguments parse(const QCoreApplication &application)
                        scripts,
                        options,
                        students,
+                       dbCode,
                        seed,
                        year,
                        pageSize,
@@ -145,6 +150,7 @@ Arguments parse(const QCoreApplication &application)
     o.optionsPath = parser.value(optionsPath);
     o.binPath = parser.value(binPath);
     o.version = parser.value(version);
+    o.dbCode = parser.value(dbCode);
     result.valid = true;
     return result;
 }
