@@ -33,6 +33,7 @@ void ReplFixture::SetUp()
                        "date '2020-09-01', 1 from STUDENTS"));
     sql(QStringLiteral("insert into HS_COURSE (STUDENTID, BEGINDATE, COURSE) select STUDENTID, "
                        "date '2021-09-01', 2 from STUDENTS where STUDENTID < 104"));
+    ASSERT_NO_FATAL_FAILURE(installRights());
     ASSERT_NO_FATAL_FAILURE(start());
 }
 
