@@ -2,8 +2,12 @@
 
 #include "fmplan.h"
 #include "fmtestlist.h"
+#include "fmtestlistb.h"
 #include "fmtestlistcreate.h"
+#include "fmtestlistcreateb.h"
+#include "frmarkbookb.h"
 #include "frmarkbooktrad.h"
+#include "markbookb.h"
 #include "markbooktrad.h"
 
 #include <lxlib/lxerror.h>
@@ -76,7 +80,8 @@ TfmMarkBook::TfmMarkBook(IVelmApplication *application, QWidget *parent)
     m_pages = new QTabWidget(central);
     m_trad = new TfrMarkBook_Trad(m_card->Trad(), *m_actions, m_pages);
     m_pages->addTab(m_trad, LxTr("Успеваемость"));
-    m_pages->addTab(new QWidget(m_pages), LxTr("Успеваемость (ECTS)"));
+    m_credit = new TfrMarkBook_B(m_card->ECTS(), m_pages);
+    m_pages->addTab(m_credit, LxTr("Успеваемость (ECTS)"));
     m_orders = new QTableView(m_pages);
     m_orders->setModel(new fb::DataSetModel(&m_card->Orders(), m_orders));
     m_orders->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -107,6 +112,14 @@ TfmMarkBook::TfmMarkBook(IVelmApplication *application, QWidget *parent)
                           },
                           this);
               };
+    m_card->ECTS().ExecTestList = [this](const QVariant &testListId, const QVariant &studentId) {
+        return TfmTestList_B::Execute(m_card->Application(), studentId, testListId, this);
+    };
+    m_card->ECTS().ExecTestListCreate =
+            [this](const QVariant &studentId, int studyPlanId, const QVariant &variantId) {
+                return TfmTestListCreate_B::Execute(
+                        m_card->Application(), studentId, studyPlanId, variantId.toString(), this);
+            };
     connect(m_card.get(), &TMarkBook::Changed, this, &TfmMarkBook::refresh);
     connect(m_card.get(), &TMarkBook::ModifiedChanged, this, [this] { m_actions->Update(); });
     connect(m_card.get(), &TMarkBook::BringToFront, this, &TfmMarkBook::bringToFront);
@@ -273,6 +286,8 @@ void TfmMarkBook::refresh()
     m_switching = false;
     if (m_card->ActivePage() == TMarkBook::pgTrad)
         m_trad->Refresh();
+    if (m_card->ActivePage() == TMarkBook::pgECTS)
+        m_credit->Refresh();
     if (m_card->ActivePage() == TMarkBook::pgOrders)
         refreshOrders();
     m_actions->Update();

@@ -12,6 +12,7 @@ class QPlainTextEdit;
 class QTabWidget;
 class QTableView;
 class TfrMarkBook_Trad;
+class TfrMarkBook_B;
 class TVelmorIVelmDataEvents;
 class TWindowActions;
 
@@ -31,6 +32,7 @@ public:
     TWindowActions &Actions() const { return *m_actions; }
     QAction *Action(const QString &name) const;
     TfrMarkBook_Trad *TradPage() const { return m_trad; }
+    TfrMarkBook_B *CreditPage() const { return m_credit; }
     QTabWidget *Pages() const { return m_pages; }
     QTableView *OrdersGrid() const { return m_orders; }
     QPlainTextEdit *NoteEdit() const { return m_note; }
@@ -59,6 +61,7 @@ private:
     QLabel *m_title = nullptr;
     QTabWidget *m_pages = nullptr;
     TfrMarkBook_Trad *m_trad = nullptr;
+    TfrMarkBook_B *m_credit = nullptr;
     QTableView *m_orders = nullptr;
     QPlainTextEdit *m_note = nullptr;
     QPointer<QWidget> m_owner;

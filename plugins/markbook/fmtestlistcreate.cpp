@@ -25,26 +25,28 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString Section = QStringLiteral("TfmTestListCreate");
-
-} // namespace
-
 TfmTestListCreate::TfmTestListCreate(IVelmApplication *application,
                                      const QVariant &studentId,
                                      int planId,
                                      const QList<int> &numOrders,
                                      std::function<QString()> selectedStudents,
                                      QWidget *parent)
+    : TfmTestListCreate(application, QStringLiteral("TfmTestListCreate"), parent)
+{
+    m_studentId = studentId;
+    m_planId = planId;
+    m_numOrders = numOrders;
+    m_selectedStudents = std::move(selectedStudents);
+    init();
+}
+
+TfmTestListCreate::TfmTestListCreate(IVelmApplication *application,
+                                     const QString &name,
+                                     QWidget *parent)
     : QDialog(parent)
     , m_application(application)
-    , m_studentId(studentId)
-    , m_planId(planId)
-    , m_numOrders(numOrders)
-    , m_selectedStudents(std::move(selectedStudents))
 {
-    setObjectName(QStringLiteral("TfmTestListCreate"));
+    setObjectName(name);
     setWindowTitle(LxTr("Создание зачётно-экзаменационных ведомостей"));
     resize(640, 520);
     ShowError = [](const QString &message) { MsgErrorAnywhere(message); };
@@ -56,6 +58,7 @@ TfmTestListCreate::TfmTestListCreate(IVelmApplication *application,
     auto *paramsLayout = new QVBoxLayout(params);
     auto *sheetBox = new QGroupBox(LxTr("Параметры ведомостей"), params);
     auto *sheetForm = new QFormLayout(sheetBox);
+    m_sheetForm = sheetForm;
     m_date = new QLineEdit(sheetBox);
     m_date->setInputMask(QStringLiteral("99.99.9999;_"));
     sheetForm->addRow(LxTr("Дата сдачи"), m_date);
@@ -157,7 +160,10 @@ TfmTestListCreate::TfmTestListCreate(IVelmApplication *application,
     });
     connect(m_limitOn, &QCheckBox::toggled, m_maxStudents, &QSpinBox::setEnabled);
     connect(m_for, &QComboBox::currentIndexChanged, this, [this] { updateButtons(); });
+}
 
+void TfmTestListCreate::init()
+{
     loadSettings();
     m_maxStudents->setEnabled(m_limitOn->isChecked());
     updateButtons();
@@ -174,7 +180,7 @@ bool TfmTestListCreate::Execute(IVelmApplication *application,
 {
     TfmTestListCreate wizard(
             application, studentId, planId, numOrders, std::move(selectedStudents), parent);
-    return wizard.exec() == QDialog::Accepted && wizard.m_create.Created();
+    return wizard.exec() == QDialog::Accepted && wizard.created();
 }
 
 TfmTestListCreate::Page TfmTestListCreate::CurrentPage() const
@@ -222,28 +228,56 @@ void TfmTestListCreate::readParams()
     const QDate date = QDate::fromString(m_date->text(), QStringLiteral("dd.MM.yyyy"));
     if (m_date->text() != QLatin1String("..") && !date.isValid())
         throw LxError(LxTr("Неверная дата сдачи"));
-    m_create.TestDate = date.isValid() ? QVariant(date) : QVariant();
-    m_create.Choice = TTestListSet::For(m_for->currentIndex());
-    m_create.Retake = m_retake->isChecked();
-    m_create.LimitOn = m_limitOn->isChecked();
-    m_create.MaxStudents = m_maxStudents->value();
-    m_create.AutoNum.Template = m_template->currentText();
-    m_create.AutoNum.N = m_n->value();
-    m_create.AutoNum.D = m_d->value();
+    TTestListParams &p = params();
+    p.TestDate = date.isValid() ? QVariant(date) : QVariant();
+    p.Choice = TTestListSet::For(m_for->currentIndex());
+    p.Retake = m_retake->isChecked();
+    p.LimitOn = m_limitOn->isChecked();
+    p.MaxStudents = m_maxStudents->value();
+    p.AutoNum.Template = m_template->currentText();
+    p.AutoNum.N = m_n->value();
+    p.AutoNum.D = m_d->value();
+}
+
+void TfmTestListCreate::prepare()
+{
+    const bool selection = m_create.Choice == TTestListSet::ForSelected
+                           || m_create.Choice == TTestListSet::ForSelectedByGroups;
+    m_create.Prepare(m_studentId,
+                     m_planId,
+                     m_numOrders,
+                     selection && m_selectedStudents ? m_selectedStudents() : QString());
+}
+
+void TfmTestListCreate::create(const std::function<void(int)> &progress)
+{
+    m_create.Create(progress);
+}
+
+void TfmTestListCreate::print()
+{
+    PrintReport(QStringLiteral("Зачетно-экзаменационная ведомость.xrp"),
+                {{QStringLiteral("TESTLISTS"), m_create.TestListIds()}},
+                m_application);
+}
+
+QString TfmTestListCreate::shownGroup(int index)
+{
+    return sheets().Sheets.at(index).GroupNum;
 }
 
 int TfmTestListCreate::Prepare()
 {
     readParams();
-    const bool selection = m_create.Choice == TTestListSet::ForSelected
-                           || m_create.Choice == TTestListSet::ForSelectedByGroups;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_create.Prepare(m_studentId,
-                     m_planId,
-                     m_numOrders,
-                     selection && m_selectedStudents ? m_selectedStudents() : QString());
+    try {
+        prepare();
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
     QApplication::restoreOverrideCursor();
-    return int(m_create.Sheets().Sheets.size());
+    return int(sheets().Sheets.size());
 }
 
 void TfmTestListCreate::StoreShown()
@@ -253,8 +287,11 @@ void TfmTestListCreate::StoreShown()
 
 void TfmTestListCreate::Show(int index)
 {
-    const int count = int(m_create.Sheets().Sheets.size());
-    m_frame->Show(index >= 0 && index < count ? &m_create.Sheets().Sheets[index] : nullptr);
+    const int count = int(sheets().Sheets.size());
+    if (index >= 0 && index < count)
+        m_frame->Show(&sheets().Sheets[index], shownGroup(index));
+    else
+        m_frame->Show(nullptr);
     m_sheetPosition->setText(
             count > 0 ? FormatText(LxTr("Ведомость %s из %s"),
                                    {QString::number(index + 1), QString::number(count)})
@@ -263,17 +300,15 @@ void TfmTestListCreate::Show(int index)
 
 void TfmTestListCreate::Create()
 {
-    m_progress->setRange(0, int(m_create.Sheets().Sheets.size()));
+    m_progress->setRange(0, int(sheets().Sheets.size()));
     m_progress->setValue(0);
-    m_create.Create([this](int position) { m_progress->setValue(position); });
-    m_n->setValue(m_create.AutoNum.N);
+    create([this](int position) { m_progress->setValue(position); });
+    m_n->setValue(params().AutoNum.N);
 }
 
 void TfmTestListCreate::Print()
 {
-    PrintReport(QStringLiteral("Зачетно-экзаменационная ведомость.xrp"),
-                {{QStringLiteral("TESTLISTS"), m_create.TestListIds()}},
-                m_application);
+    print();
 }
 
 void TfmTestListCreate::updateButtons()
@@ -299,7 +334,9 @@ void TfmTestListCreate::done(int result)
 
 void TfmTestListCreate::loadSettings()
 {
-    m_create.LoadSettings();
+    const QString Section = objectName();
+    TTestListParams &p = params();
+    p.LoadSettings();
     QDomDocument document = AppSettings();
     if (!document.isNull()) {
         try {
@@ -320,17 +357,19 @@ void TfmTestListCreate::loadSettings()
     } else {
         m_template->setCurrentText(QStringLiteral("Y.N"));
     }
-    m_maxStudents->setValue(m_create.MaxStudents);
-    m_n->setValue(m_create.AutoNum.N);
-    m_d->setValue(m_create.AutoNum.D);
+    m_maxStudents->setValue(p.MaxStudents);
+    m_n->setValue(p.AutoNum.N);
+    m_d->setValue(p.AutoNum.D);
 }
 
 void TfmTestListCreate::saveSettings()
 {
-    m_create.MaxStudents = m_maxStudents->value();
-    m_create.AutoNum.N = m_n->value();
-    m_create.AutoNum.D = m_d->value();
-    m_create.SaveSettings();
+    const QString Section = objectName();
+    TTestListParams &p = params();
+    p.MaxStudents = m_maxStudents->value();
+    p.AutoNum.N = m_n->value();
+    p.AutoNum.D = m_d->value();
+    p.SaveSettings();
     QDomDocument document = AppSettings();
     if (document.isNull())
         return;

@@ -10,6 +10,7 @@
 class IVelmApplication;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -19,7 +20,8 @@ class QStackedWidget;
 class TfrTestList;
 
 // The exam sheet creation wizard: the parameters, the prepared sheets one at a time, the
-// creation and the printing, on four pages without tabs.
+// creation and the printing, on four pages without tabs. The module sheets' wizard is the same
+// window over its own preparation (the protected hooks).
 class TfmTestListCreate : public QDialog, private ITestListWizardSteps
 {
     Q_OBJECT
@@ -58,7 +60,28 @@ public:
     std::function<void(const QString &text)> ShowError;
 
 protected:
+    // The window without its preparation; the caller runs init() once it is built.
+    TfmTestListCreate(IVelmApplication *application, const QString &name, QWidget *parent);
+    // Reads the stored choices into the window.
+    void init();
     void done(int result) override;
+
+    // What a wizard prepares, creates and prints.
+    virtual TTestListParams &params() { return m_create; }
+    virtual TTestListSet &sheets() { return m_create.Sheets(); }
+    // Prepares from the parameters already read.
+    virtual void prepare();
+    virtual void create(const std::function<void(int)> &progress);
+    virtual bool created() const { return m_create.Created(); }
+    virtual void print();
+    // The group a prepared sheet shows.
+    virtual QString shownGroup(int index);
+
+    IVelmApplication *m_application;
+    QFormLayout *m_sheetForm = nullptr;
+    QCheckBox *m_limitOn = nullptr;
+    QSpinBox *m_maxStudents = nullptr;
+    TfrTestList *m_frame = nullptr;
 
 private:
     // ITestListWizardSteps
@@ -74,9 +97,8 @@ private:
     void loadSettings();
     void saveSettings();
 
-    IVelmApplication *m_application;
     QVariant m_studentId;
-    int m_planId;
+    int m_planId = 0;
     QList<int> m_numOrders;
     std::function<QString()> m_selectedStudents;
     TTestListCreate m_create;
@@ -86,12 +108,9 @@ private:
     QLineEdit *m_date = nullptr;
     QComboBox *m_for = nullptr;
     QCheckBox *m_retake = nullptr;
-    QCheckBox *m_limitOn = nullptr;
-    QSpinBox *m_maxStudents = nullptr;
     QComboBox *m_template = nullptr;
     QSpinBox *m_n = nullptr;
     QSpinBox *m_d = nullptr;
-    TfrTestList *m_frame = nullptr;
     QLabel *m_sheetPosition = nullptr;
     QProgressBar *m_progress = nullptr;
     QPushButton *m_back = nullptr;

@@ -20,7 +20,8 @@ TfrTestList::TfrTestList(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *heading = new QGridLayout;
-    heading->addWidget(new QLabel(LxTr("Зачётно-экзаменационная ведомость №"), this), 0, 0);
+    m_title = new QLabel(LxTr("Зачётно-экзаменационная ведомость №"), this);
+    heading->addWidget(m_title, 0, 0);
     m_number = new QLineEdit(this);
     m_number->setMaxLength(TAutoNum::MaxLength);
     heading->addWidget(m_number, 0, 1);
@@ -42,7 +43,7 @@ TfrTestList::TfrTestList(QWidget *parent)
     layout->addWidget(m_grid, 1);
 }
 
-void TfrTestList::Show(TTestList *sheet)
+void TfrTestList::Show(TTestList *sheet, const QString &group)
 {
     m_sheet = sheet;
     m_grid->setRowCount(0);
@@ -60,22 +61,36 @@ void TfrTestList::Show(TTestList *sheet)
     const QDate date = sheet->TestDate.toDate();
     m_date->setText(date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString());
     const QString type = sheet->DisciplineTypeName;
-    m_heading->setText(FormatText(
-            LxTr("Факультет: %s\nУчебный год: %s    Группа: %s\nпо: %s%s\nза %s семестр    "
-                 "Форма контроля: %s"),
-            {sheet->Department,
-             sheet->EduYearStr,
-             sheet->GroupNum,
-             sheet->Discipline,
-             type.isEmpty() ? QString() : QStringLiteral(" (") + type + QLatin1Char(')'),
-             QString::number(sheet->Semester),
-             sheet->FormReportName}));
+    const bool module = sheet->VariantId.isValid();
+    m_title->setText(module ? LxTr("Ведомость итогового модульного контроля №")
+                            : LxTr("Зачётно-экзаменационная ведомость №"));
+    m_heading->setToolTip(module ? sheet->ModuleTheme : QString());
+    if (module)
+        m_heading->setText(FormatText(
+                LxTr("Факультет: %s\nУчебный год: %s    Группа: %s\nпо: %s\nза %s семестр\nза: %s"),
+                {sheet->Department,
+                 sheet->EduYearStr,
+                 group,
+                 sheet->Discipline,
+                 QString::number(sheet->Semester),
+                 sheet->ModuleTheme}));
+    else
+        m_heading->setText(FormatText(
+                LxTr("Факультет: %s\nУчебный год: %s    Группа: %s\nпо: %s%s\nза %s семестр    "
+                     "Форма контроля: %s"),
+                {sheet->Department,
+                 sheet->EduYearStr,
+                 group,
+                 sheet->Discipline,
+                 type.isEmpty() ? QString() : QStringLiteral(" (") + type + QLatin1Char(')'),
+                 QString::number(sheet->Semester),
+                 sheet->FormReportName}));
     m_grid->setRowCount(int(sheet->Students.size()));
     for (int row = 0; row < sheet->Students.size(); ++row) {
         const TStudent &student = sheet->Students[row];
         auto *number = new QTableWidgetItem(QString::number(row + 1) + QLatin1Char('.'));
         auto *fio = new QTableWidgetItem(student.Fio);
-        if (student.NumOrder == 0) {
+        if (!student.CanCheck) {
             number->setFlags(Qt::ItemIsSelectable);
             fio->setFlags(Qt::ItemIsSelectable);
             fio->setForeground(Qt::gray);
@@ -100,8 +115,7 @@ void TfrTestList::Store()
     m_sheet->TestDate = date.isValid() ? QVariant(date) : QVariant();
     for (int row = 0; row < m_sheet->Students.size() && row < m_grid->rowCount(); ++row) {
         TStudent &student = m_sheet->Students[row];
-        student.Checked = student.NumOrder != 0 && m_grid->item(row, 0)->checkState() == Qt::Checked
-                                  ? 1
-                                  : 0;
+        student.Checked
+                = student.CanCheck && m_grid->item(row, 0)->checkState() == Qt::Checked ? 1 : 0;
     }
 }

@@ -7,9 +7,10 @@ class QLineEdit;
 class QTableWidget;
 struct TTestList;
 
-// One prepared exam sheet of the wizard: its heading with the number and date editable, and
-// its students with their check boxes (a student without the line is grey and cannot be
-// checked). The edits go back into the sheet on Store.
+// One prepared sheet of a wizard: its heading with the number and date editable, and its
+// students with their check boxes (a student who may not go onto the sheet is grey and cannot
+// be checked). A module sheet names its module in place of the form of control. The edits go
+// back into the sheet on Store.
 class TfrTestList : public QWidget
 {
     Q_OBJECT
@@ -17,8 +18,8 @@ class TfrTestList : public QWidget
 public:
     explicit TfrTestList(QWidget *parent = nullptr);
 
-    // Shows the sheet (nullptr: an empty heading).
-    void Show(TTestList *sheet);
+    // Shows the sheet (nullptr: an empty heading) with the group it is made for.
+    void Show(TTestList *sheet, const QString &group = {});
     // Stores the number, the date and the check boxes into the shown sheet.
     void Store();
     QTableWidget *Grid() const { return m_grid; }
@@ -28,6 +29,7 @@ private:
     TTestList *m_sheet = nullptr;
     QLineEdit *m_number = nullptr;
     QLineEdit *m_date = nullptr;
+    QLabel *m_title = nullptr;
     QLabel *m_heading = nullptr;
     QTableWidget *m_grid = nullptr;
 };

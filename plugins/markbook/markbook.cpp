@@ -1,5 +1,6 @@
 #include "markbook.h"
 
+#include "markbookb.h"
 #include "markbooktrad.h"
 
 #include <lxlib/lxerror.h>
@@ -36,14 +37,13 @@ TMarkBook::TMarkBook(IVelmApplication *application, QObject *parent)
     , m_tran(WindowTransaction())
     , m_orders(std::make_unique<fb::DataSet>(*m_tran))
     , m_note(std::make_unique<fb::DataSet>(*m_tran))
-    , m_emptyECTS(std::make_unique<TEmptyMarkBookFrame>())
 {
     m_orders->setSelectSql(OrdersSelect);
     m_note->setSelectSql(NoteSelect);
     m_note->setUpdateSql(NoteUpdate);
     m_note->setRefreshAfterPost(false);
-    m_ects = m_emptyECTS.get();
     m_trad = std::make_unique<TMarkBookTrad>(*this);
+    m_ects = std::make_unique<TMarkBook_B>(*this);
     Confirm = [](const QString &text) { return MsgConfirmation(text); };
     Ask = [](const QString &text, bool withCancel) { return MsgConfirmation(text, withCancel); };
     Inform = [](const QString &text) { MsgInformation(text); };
@@ -65,11 +65,6 @@ IVelmData &TMarkBook::Data() const
     return *data;
 }
 
-void TMarkBook::SetECTSFrame(IMarkBookFrame *frame)
-{
-    m_ects = frame ? frame : m_emptyECTS.get();
-}
-
 QString TMarkBook::Title() const
 {
     switch (m_selectionMode) {
@@ -87,7 +82,8 @@ bool TMarkBook::Modified() const
     const auto editing = [](const fb::DataSet &ds) {
         return ds.state() == fb::DataSet::State::Edit || ds.state() == fb::DataSet::State::Insert;
     };
-    return m_noteWritten || editing(*m_note) || m_trad->Editing() || m_trad->Written();
+    return m_noteWritten || editing(*m_note) || m_trad->Editing() || m_trad->Written()
+           || m_ects->Written();
 }
 
 void TMarkBook::SetWritten()
@@ -101,7 +97,7 @@ IMarkBookFrame *TMarkBook::frame(Page page) const
     case pgTrad:
         return m_trad.get();
     case pgECTS:
-        return m_ects;
+        return m_ects.get();
     default:
         return nullptr;
     }

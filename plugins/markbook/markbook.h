@@ -15,6 +15,7 @@
 class IVelmApplication;
 class IVelmData;
 class TMarkBookTrad;
+class TMarkBook_B;
 
 namespace fb {
 class DataSet;
@@ -25,7 +26,7 @@ class Transaction;
 // pages with their loaded flags and the page rule, the orders and note pages, the one
 // "modified" state of all pages, and saving or dropping everything together.
 //
-// The traditional page (TMarkBookTrad) and the credit page (an empty frame for now) keep
+// The traditional page (TMarkBookTrad) and the credit page (TMarkBook_B) keep
 // their own transactions; the note is written in the card's. Questions go through Confirm,
 // Ask and Inform (VelmLib's message boxes unless a test sets them); errors are raised as
 // LxError or shown through ShowError where the card goes on.
@@ -47,9 +48,8 @@ public:
     IVelmData &Data() const;
 
     TMarkBookTrad &Trad() const { return *m_trad; }
-    // The credit page; tests and the window may put another frame in its place.
-    IMarkBookFrame &ECTS() const { return *m_ects; }
-    void SetECTSFrame(IMarkBookFrame *frame);
+    // The credit page.
+    TMarkBook_B &ECTS() const { return *m_ects; }
 
     // 0 no current student, 1 one student, 2 several selected.
     int SelectionMode() const { return m_selectionMode; }
@@ -132,8 +132,7 @@ private:
     std::unique_ptr<fb::DataSet> m_orders;
     std::unique_ptr<fb::DataSet> m_note;
     std::unique_ptr<TMarkBookTrad> m_trad;
-    std::unique_ptr<TEmptyMarkBookFrame> m_emptyECTS;
-    IMarkBookFrame *m_ects = nullptr;
+    std::unique_ptr<TMarkBook_B> m_ects;
     Page m_page = pgTrad;
     bool m_ordersLoaded = false;
     bool m_noteLoaded = false;

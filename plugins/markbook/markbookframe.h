@@ -1,7 +1,7 @@
 #pragma once
 
-// A page of the record card that keeps its own data: the traditional page, and the credit
-// page while it is still an empty frame. The card loads the active page once after each
+// A page of the record card that keeps its own data: the traditional page and the credit
+// page. The card loads the active page once after each
 // LoadCard, and saves and cancels every page together.
 class IMarkBookFrame
 {
@@ -16,17 +16,9 @@ public:
     virtual void Cancel() = 0;
     // The page's commands are evaluated again.
     virtual void UpdateCommands() = 0;
+    // Something was written into the page's transaction since it last ended.
+    virtual bool Written() const { return false; }
 
     // Set by Load, cleared by the card's LoadCard.
     bool Loaded = false;
-};
-
-// The credit-system page until it is built: nothing to read, write or drop.
-class TEmptyMarkBookFrame : public IMarkBookFrame
-{
-public:
-    void Load() override { Loaded = true; }
-    void Save() override {}
-    void Cancel() override {}
-    void UpdateCommands() override {}
 };

@@ -103,7 +103,7 @@ public:
     void CancelLine();
     bool Editing() const;
     // Something was written into the page's transaction since it last ended.
-    bool Written() const { return m_written; }
+    bool Written() const override { return m_written; }
 
     // The line's panels, by its type and form.
     bool PracticeShown() const { return m_practiceShown; }

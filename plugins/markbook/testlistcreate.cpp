@@ -4,7 +4,6 @@
 
 #include <lxlib/lxerror.h>
 #include <lxlib/lxnls.h>
-#include <lxlib/xmlinifile.h>
 #include <velmdm/requireright.h>
 #include <velmdm/tdm.h>
 #include <velmfb/query.h>
@@ -37,10 +36,6 @@ const QString StudentsSql = QStringLiteral(
         "inner join STUDENTS S on S.STUDENTID = SPGS.STUDENTID "
         "order by SPGS.GROUPNUM, S.FIO");
 
-const QString KeyMaxStudents = QStringLiteral("seMaxStudents");
-const QString KeyAutoNumNum = QStringLiteral("seAutoNumNum");
-const QString KeyAutoNumDNum = QStringLiteral("seAutoNumDNum");
-
 QString numberList(const QList<int> &numbers)
 {
     QStringList parts;
@@ -51,37 +46,7 @@ QString numberList(const QList<int> &numbers)
 
 } // namespace
 
-QString TTestListCreate::SettingsSection()
-{
-    return QStringLiteral("TTestListSettings");
-}
-
 TTestListCreate::TTestListCreate() = default;
-
-void TTestListCreate::LoadSettings()
-{
-    QDomDocument document = AppSettings();
-    if (document.isNull())
-        return;
-    TXMLIniFile ini(document);
-    MaxStudents = TAutoNum::StartValue(
-            ini.ReadString(SettingsSection(), KeyMaxStudents, QStringLiteral("16")), 16);
-    AutoNum.N = TAutoNum::StartValue(
-            ini.ReadString(SettingsSection(), KeyAutoNumNum, QStringLiteral("1")), 1);
-    AutoNum.D = TAutoNum::StartValue(
-            ini.ReadString(SettingsSection(), KeyAutoNumDNum, QStringLiteral("1")), 1);
-}
-
-void TTestListCreate::SaveSettings() const
-{
-    QDomDocument document = AppSettings();
-    if (document.isNull())
-        return;
-    TXMLIniFile ini(document);
-    ini.WriteString(SettingsSection(), KeyMaxStudents, QString::number(MaxStudents));
-    ini.WriteString(SettingsSection(), KeyAutoNumNum, QString::number(AutoNum.N));
-    ini.WriteString(SettingsSection(), KeyAutoNumDNum, QString::number(AutoNum.D));
-}
 
 QList<int> TTestListCreate::ParseNumOrders(const QString &text)
 {
@@ -101,12 +66,7 @@ void TTestListCreate::Prepare(const QVariant &studentId,
                               const QList<int> &numOrders,
                               const QString &selectedStudents)
 {
-    if (Choice < TTestListSet::ForGroup || Choice > TTestListSet::ForSelectedByGroups)
-        throw LxError(LxTr("Неверный выбор \"Ведомость для\""));
-    if (LimitOn && MaxStudents < 1)
-        throw LxError(LxTr("Макс. студентов в ведомости должно быть не меньше 1"));
-    if (AutoNum.N < 1 || AutoNum.D < 1)
-        throw LxError(LxTr("Начальные номера должны быть не меньше 1"));
+    CheckParams();
     m_sheets.Clear();
     m_prepared = false;
     m_created = false;
@@ -166,6 +126,7 @@ void TTestListCreate::Prepare(const QVariant &studentId,
                 student.StudentId = students.value(0).toLongLong();
                 student.Fio = students.value(1).toString();
                 student.NumOrder = students.value(3).toInt();
+                student.CanCheck = student.NumOrder != 0;
                 student.Checked = students.value(4).toInt();
                 m_sheets.Add(students.value(2).toString(), student, [&](TTestList &sheet) {
                     const auto found = headings.constFind(numOrder);

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "autonum.h"
-#include "testlistset.h"
+#include "testlistparams.h"
 
 #include <QList>
 #include <QString>
@@ -16,26 +15,10 @@
 // Creation runs in the data module's shared transaction and commits once; a failure at any
 // sheet rolls the whole run back. Sheets once created cannot be created again from the same
 // preparation.
-class TTestListCreate
+class TTestListCreate : public TTestListParams
 {
 public:
-    // The settings section the three numbers are kept in, shared with the module sheets' wizard.
-    static QString SettingsSection();
-
     TTestListCreate();
-
-    // Parameters.
-    QVariant TestDate;
-    TTestListSet::For Choice = TTestListSet::ForGroup;
-    bool Retake = false;
-    bool LimitOn = false;
-    int MaxStudents = 16;
-    TAutoNum AutoNum;
-
-    // Reads and writes seMaxStudents, seAutoNumNum and seAutoNumDNum of the application
-    // settings; what is not a number of at least 1 reads as the default.
-    void LoadSettings();
-    void SaveSettings() const;
 
     // Prepares the sheets for the lines numOrders of the student's plan planId, in that order.
     // selectedStudents is the host's selection ("1,2,3"), used by the two selection choices.

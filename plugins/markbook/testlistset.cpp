@@ -29,7 +29,8 @@ void TTestListSet::Add(const QString &groupNum,
                        const std::function<void(TTestList &sheet)> &heading)
 {
     const bool newSheet = m_firstRow || (ByGroups(Choice) && groupNum != m_previousGroup)
-                          || (MaxStudents > 0 && m_checked >= MaxStudents);
+                          || (MaxStudents > 0 && m_checked >= MaxStudents)
+                          || (Personal && m_checked >= 1);
     m_firstRow = false;
     if (newSheet) {
         TTestList sheet;
@@ -52,11 +53,15 @@ void TTestListSet::Number(TAutoNum &autoNum, const QDate &today)
 {
     QList<TTestList> numbered;
     int lastDiscipline = -1;
+    QString lastGroup;
     for (TTestList &sheet : Sheets) {
         if (sheet.CheckedCount() == 0)
             continue;
-        if (lastDiscipline >= 0 && sheet.DisciplineIndex != lastDiscipline)
+        if (lastDiscipline >= 0
+            && (sheet.DisciplineIndex != lastDiscipline
+                || (Personal && sheet.GroupNum == lastGroup)))
             ++autoNum.D;
+        lastGroup = sheet.GroupNum;
         lastDiscipline = sheet.DisciplineIndex;
         sheet.TestListNum = autoNum.Generate(sheet.Semester, sheet.GroupNum, today);
         numbered.append(sheet);

@@ -32,6 +32,9 @@ public:
     int MaxStudents = -1;
     // The date every new sheet starts with (null for none).
     QVariant TestDate;
+    // Personal sheets: one checked student a sheet, and a sheet of the same group as the one
+    // numbered before it raises D, so the sheets of one group keep apart under "D/G".
+    bool Personal = false;
 
     QList<TTestList> Sheets;
 

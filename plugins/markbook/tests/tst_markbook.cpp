@@ -52,6 +52,8 @@ protected:
 TEST_F(MarkBookTest, ThePageFollowsThePlansAndVariants)
 {
     plan(102, 1, {"1:Н:э"});
+    sql("insert into B_VARIANT_ITEMS (VARIANTID, DISCIPLINEID, BEGIN_EDUYEAR, ITEMTYPE) values "
+        "(500, 1, 2020, 'D')");
     sql("insert into STUDENT2VARIANT values (103, 1, 2020, 1, 500)");
     sql("insert into STUDENT2VARIANT values (104, 1, 2020, 1, 500)");
     plan(104, 1, {"1:Н:э"});

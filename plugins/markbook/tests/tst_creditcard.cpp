@@ -1,0 +1,381 @@
+// The credit page of the record card, the module sheet wizard and the module sheet, without
+// their widgets, on the real host's register.
+
+#include "markbookfixture.h"
+
+#include "markbookb.h"
+#include "testlistcreateb.h"
+#include "testlistsheetb.h"
+
+#include <lxlib/lxerror.h>
+#include <velmdm/tdm.h>
+#include <velmfb/dataset.h>
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Anatomy (variant 1000) runs two semesters from the first of 2020/21: module 1001 in the
+// first, 1002 in the second. Every register student (101 to 105) takes it; 101 to 103 are in
+// group 21, 104 and 105 in group 22.
+class CreditTest : public MarkBookFixture
+{
+protected:
+    void SetUp() override
+    {
+        MarkBookFixture::SetUp();
+        sql("insert into B_VARIANT_ITEMS (VARIANTID, DISCIPLINEID, BEGIN_EDUYEAR, ITEMTYPE) "
+            "values (1000, 1, 2020, 'D')");
+        sql("insert into B_VARIANT_DISCIPLINE (VARIANTID, DISCIPLINETYPE) values (1000, 'Н')");
+        sql("insert into B_VARIANT_ITEMS (VARIANTID, PARENTVARIANTID, SEMESTER_DELTA, ITEMTYPE) "
+            "values (1001, 1000, 0, 'M')");
+        sql("insert into B_VARIANT_ITEMS (VARIANTID, PARENTVARIANTID, SEMESTER_DELTA, ITEMTYPE) "
+            "values (1002, 1000, 1, 'M')");
+        sql("insert into B_VARIANT_MODULE (VARIANTID, MODULENUM, MODULETHEME, CREDITS) values "
+            "(1001, 1, 'Остеология', 2)");
+        sql("insert into B_VARIANT_MODULE (VARIANTID, MODULENUM, MODULETHEME, CREDITS) values "
+            "(1002, 2, 'Миология', 3)");
+        sql("insert into STUDENT2VARIANT (STUDENTID, EDUYEAR, SEMESTER, VARIANTID) select "
+            "STUDENTID, 2020, 1, 1000 from STUDENTS");
+        sql("update STUDENTS set GROUPNUM = '22', DEPARTMENTID = 1 where STUDENTID > 103");
+        sql("update STUDENTS set DEPARTMENTID = 1 where STUDENTID <= 103");
+    }
+
+    // The card on the first student, on its credit page.
+    TMarkBook_B &card()
+    {
+        moveTo(0);
+        m_card->LoadCard();
+        EXPECT_EQ(m_card->ActivePage(), TMarkBook::pgECTS);
+        return m_card->ECTS();
+    }
+
+    // A module sheet of module 1001 with these students and scores ("cur,ind,test,result").
+    qint64 sheet(qint64 id,
+                 const QString &date,
+                 const QList<std::pair<qint64, QString>> &rows,
+                 int retake = 0,
+                 qint64 variant = 1001)
+    {
+        sql(QStringLiteral("insert into B_TESTLIST (TESTLISTID, TESTLISTNUM, TESTDATE, SEMESTER, "
+                           "EDUYEAR, DEPARTMENTID, VARIANTID, GROUPNUM, ISRETAKE) values (%1, "
+                           "'%1', %2, 1, 2020, 1, %3, '21', %4)")
+                    .arg(id)
+                    .arg(date.isEmpty() ? QStringLiteral("null") : "'" + date + "'")
+                    .arg(variant)
+                    .arg(retake));
+        for (const auto &[student, scores] : rows)
+            sql(QStringLiteral("insert into STUDENT2TESTLIST values (%1, %2, %3)")
+                        .arg(student)
+                        .arg(id)
+                        .arg(scores));
+        return id;
+    }
+
+    // A final protocol of discipline 1 for these students, created on the date.
+    void protocol(qint64 id, const QString &date, const QList<qint64> &students)
+    {
+        sql(QStringLiteral("insert into RANKING_PROTOCOLS (PROTOCOLID, EDUYEAR, SEMESTER, "
+                           "DISCIPLINEID, SPECIALITYID, BEGINSTUDYPLANID, CREATEDATE) values (%1, "
+                           "2020, 1, 1, 1, 202001, '%2')")
+                    .arg(id)
+                    .arg(date));
+        for (qint64 student : students)
+            sql(QStringLiteral("insert into STUDENT2PROTOCOL (PROTOCOLID, STUDENTID, "
+                               "CREDITS_AVG, ECTS) values (%1, %2, 150, 'C')")
+                        .arg(id)
+                        .arg(student));
+    }
+
+    QString text(const QString &sql) { return scalar(sql).toString(); }
+};
+
+TEST_F(CreditTest, ThePageShowsTheSemestersAndRemovesADisciplineFromALaterOne)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    TMarkBook_B &page = card();
+    EXPECT_EQ(page.SemesterTitles(),
+              QStringList({"1 семестр 2020/21 уч. года", "2 семестр 2020/21 уч. года"}));
+    ASSERT_EQ(page.CurrentSemester(), 1);
+    ASSERT_EQ(page.Results().rowCount(), 2);
+    EXPECT_EQ(page.TitleText(0), "Анатомия");
+    EXPECT_EQ(page.TitleText(1), "2. Миология");
+
+    page.SetCurrentRow(0);
+    ASSERT_TRUE(page.CanDeleteDiscipline());
+    const int journal = journalRows("-");
+    ASSERT_TRUE(page.DeleteDiscipline());
+    EXPECT_TRUE(m_card->Modified());
+    m_card->SaveChanges();
+    EXPECT_EQ(scalar("select count(*) from STUDENT2VARIANT where STUDENTID = 101").toInt(), 0);
+    EXPECT_EQ(journalRows("-"), journal + 1);
+
+    // Several students from the later semester: 101 has nothing left, 102 loses it.
+    moveTo(1);
+    mark({0, 1});
+    m_card->LoadCard();
+    page.SetCurrentRow(0);
+    ASSERT_TRUE(page.DeleteDiscipline());
+    m_card->SaveChanges();
+    EXPECT_EQ(text("select list(STUDENTID, ',') from (select STUDENTID from STUDENT2VARIANT "
+                   "order by 1)"),
+              "103,104,105");
+}
+
+struct CommandCase
+{
+    const char *rights;
+    int row;              // 0 the discipline, 1 its module with a sheet
+    const char *expected; // AddTestList ShowTestList ProtocolCreate DeleteDiscipline Print
+};
+
+class CreditCommandsTest : public CreditTest, public testing::WithParamInterface<CommandCase>
+{};
+
+TEST_P(CreditCommandsTest, CommandsFollowTheRowAndTheRights)
+{
+    const CommandCase &c = GetParam();
+    sheet(5001, "2021-01-10", {{101, "60, 10, 70, null"}});
+    ASSERT_NO_FATAL_FAILURE(start("PETROV", c.rights));
+    TMarkBook_B &page = card();
+    page.SetCurrentSemester(0);
+    page.SetCurrentRow(c.row);
+    const QString got = QString("%1%2%3%4%5")
+                                .arg(int(page.CanAddTestList()))
+                                .arg(int(page.CanShowTestList()))
+                                .arg(int(page.CanProtocolCreate()))
+                                .arg(int(page.CanDeleteDiscipline()))
+                                .arg(int(page.CanPrintDiscipline()));
+    EXPECT_EQ(got.toStdString(), c.expected);
+    if (!page.CanDeleteDiscipline())
+        EXPECT_THROW(page.DeleteDiscipline(), LxError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Rights,
+        CreditCommandsTest,
+        testing::Values(
+                CommandCase{"MarkBookView=1", 0, "00001"},
+                CommandCase{"MarkBookView=1", 1, "01001"},
+                CommandCase{"MarkBookView=1\r\nMarkBookEdit=1\r\nProtocolsEdit=1", 0, "00111"},
+                CommandCase{"MarkBookView=1\r\nMarkBookEdit=1\r\nProtocolsEdit=1", 1, "11001"},
+                CommandCase{"MarkBookView=1\r\nProtocolsEdit=1", 0, "00101"}));
+
+TEST_F(CreditTest, AProtocolIsAskedOfThePluginAndItsGradeBlocksRemoval)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    TMarkBook_B &page = card();
+    page.SetCurrentSemester(0);
+    page.SetCurrentRow(0);
+    // No "Protocols" is registered here: the call fails with the host's message, the page
+    // goes on.
+    EXPECT_THROW(page.ProtocolCreate(), LxError);
+    EXPECT_EQ(page.CurrentRow(), 0);
+
+    protocol(7001, "2021-02-01", {101});
+    page.ReloadResults();
+    page.SetCurrentRow(0);
+    EXPECT_EQ(page.IndText(0), "C (150) протокол не утвержден");
+    EXPECT_FALSE(page.CanProtocolCreate());
+    EXPECT_FALSE(page.CanDeleteDiscipline());
+    EXPECT_TRUE(page.CanProtocolShow());
+    EXPECT_THROW(page.DeleteDiscipline(), LxError);
+    sql("update RANKING_PROTOCOLS set PROTOCOLNUM = '5'");
+    page.ReloadResults();
+    EXPECT_EQ(page.IndText(0), "C (150) протокол № 5 от 01.02.2021");
+}
+
+class TestListCreateBTest : public CreditTest
+{
+protected:
+    // The wizard for the first student's module 1001 of 2020/21 semester 1.
+    QStringList prepare(TTestListCreate_B &create)
+    {
+        create.Prepare("1001", 202001, 101);
+        QStringList sheets;
+        for (const TTestList &list : create.Sheets().Sheets) {
+            QStringList students;
+            for (const TStudent &student : list.Students)
+                students << QString::number(student.StudentId)
+                                    + (student.CanCheck ? (student.Checked ? "+" : "-") : "x");
+            sheets << list.TestListNum + "[" + list.GroupNum + "]:" + students.join(',');
+        }
+        return sheets;
+    }
+};
+
+TEST_F(TestListCreateBTest, OrdinarySheetsTakeWhoIsOnNoSheetYet)
+{
+    sheet(5001, "2021-01-10", {{102, "60, 10, 70, null"}});
+    ASSERT_NO_FATAL_FAILURE(start());
+    moveTo(0);
+    TTestListCreate_B create(&m_application);
+    create.AutoNum.Template = "N/G";
+    create.AutoNum.N = 3;
+    create.Choice = TTestListSet::ForCourseByGroups;
+    EXPECT_EQ(prepare(create), QStringList({"3/21[21]:101+,102x,103+", "4/22[22]:104+,105+"}));
+    EXPECT_FALSE(create.SetChecked(0, 1, true));
+
+    // Personal sheets: one checked student a sheet; D rises for a sheet of the previous one's
+    // group, so no two sheets share a number under "D/G".
+    create.Personal = true;
+    create.AutoNum.Template = "D/G";
+    create.AutoNum.D = 1;
+    EXPECT_EQ(
+            prepare(create),
+            QStringList({"1/21[21]:101+", "2/21[21]:102x,103+", "2/22[22]:104+", "3/22[22]:105+"}));
+
+    // The group of the current student only, created with its journal rows.
+    create.Personal = false;
+    create.Choice = TTestListSet::ForGroup;
+    create.AutoNum.Template = "N";
+    create.TestDate = QDate(2021, 1, 12);
+    EXPECT_EQ(prepare(create), QStringList({"3[21]:101+,102x,103+"}));
+    const int journal = journalRows("+");
+    create.Create();
+    EXPECT_EQ(create.AutoNum.N, 4);
+    EXPECT_EQ(journalRows("+"), journal + 1);
+    EXPECT_EQ(text("select list(STUDENTID, ',') from (select S2T.STUDENTID from STUDENT2TESTLIST "
+                   "S2T join B_TESTLIST TL on TL.TESTLISTID = S2T.TESTLISTID where "
+                   "TL.TESTLISTNUM = '3' order by 1)"),
+              "101,103");
+    // Everyone is on a sheet now: nobody is checked, nothing is numbered.
+    EXPECT_EQ(prepare(create), QStringList());
+}
+
+TEST_F(TestListCreateBTest, RetakeSheetsTakeDatedFailuresAcrossGroups)
+{
+    sheet(5001,
+          "2021-01-10",
+          {{101, "40, 0, 49, null"}, {102, "40, 0, 50, null"}, {103, "40, 0, null, null"}});
+    sheet(5002, "2021-01-10", {{104, "40, 0, null, 1"}}, 0);
+    sheet(5003, "", {{105, "null, null, null, null"}});
+    ASSERT_NO_FATAL_FAILURE(start("PETROV", "MarkBookView=1\r\nMarkBookEdit=1"));
+    moveTo(0);
+    TTestListCreate_B create(&m_application);
+    create.Retake = true;
+    create.Choice = TTestListSet::ForCourse;
+    create.AutoNum.Template = "N";
+    create.TestDate = QDate(2021, 1, 25);
+    // 49 retakes, 50 passed, a dated row without a result retakes, "не явился" retakes, an
+    // undated latest sheet does not.
+    EXPECT_EQ(prepare(create), QStringList({"1[21]:101+,103+,104+"}));
+    EXPECT_EQ(create.ShownGroup(0), "");
+    create.Create();
+    EXPECT_EQ(text("select coalesce(GROUPNUM, '-') || ISRETAKE from B_TESTLIST where "
+                   "TESTLISTNUM = '1'"),
+              "-1");
+}
+
+TEST_F(TestListCreateBTest, AProtocolOnTheSheetsDayStopsTheCreation)
+{
+    protocol(7001, "2021-01-20", {103});
+    ASSERT_NO_FATAL_FAILURE(start());
+    moveTo(0);
+    TTestListCreate_B create(&m_application);
+    create.AutoNum.Template = "N";
+    create.TestDate = QDate(2021, 1, 20);
+    prepare(create);
+    const int sheets = scalar("select count(*) from B_TESTLIST").toInt();
+    try {
+        create.Create();
+        ADD_FAILURE() << "created over a protocol";
+    } catch (const LxError &error) {
+        EXPECT_EQ(ErrorMessage(error).toStdString(),
+                  "Невозможно создать ведомость № 1, т.к. существует протокол ранжирования от "
+                  "20.01.2021.");
+    }
+    EXPECT_EQ(scalar("select count(*) from B_TESTLIST").toInt(), sheets);
+
+    // Without the protocol's student nothing stops it; an all-unchecked sheet is neither
+    // checked nor created.
+    create.SetChecked(0, 2, false);
+    create.Create();
+    EXPECT_EQ(scalar("select count(*) from STUDENT2TESTLIST").toInt(), 2);
+
+    TTestListCreate_B later(&m_application);
+    later.AutoNum.Template = "N";
+    later.TestDate = QDate(2021, 1, 21);
+    later.Choice = TTestListSet::ForCourseByGroups;
+    prepare(later);
+    ASSERT_EQ(later.Sheets().Sheets.size(), 2);
+    later.SetChecked(1, 0, false);
+    later.SetChecked(1, 1, false);
+    later.Create();
+    EXPECT_EQ(text("select list(STUDENTID, ',') from (select STUDENTID from STUDENT2TESTLIST "
+                   "order by 1)"),
+              "101,102,103");
+}
+
+class TestListSheetBTest : public CreditTest
+{};
+
+TEST_F(TestListSheetBTest, ScoresAreTypedFilledAndGuarded)
+{
+    sheet(5001,
+          "2021-01-10",
+          {{101, "null, null, null, null"},
+           {102, "null, null, null, null"},
+           {103, "null, null, null, null"}});
+    protocol(7001, "2021-01-10", {103});
+    ASSERT_NO_FATAL_FAILURE(start("PETROV", "MarkBookView=1\r\nTestListEdit=1"));
+    TTestListSheet_B sheet;
+    sheet.Open(5001);
+    ASSERT_EQ(sheet.RowCount(), 3);
+    EXPECT_EQ(sheet.Header("MODULETHEME").toString(), "Остеология");
+
+    sheet.SetText(0, TTestListSheet_B::colTest, "не явился");
+    EXPECT_EQ(sheet.Text(0, TTestListSheet_B::colTest), "не явился");
+    sheet.SetText(1, TTestListSheet_B::colTest, "75");
+    sheet.SetText(1, TTestListSheet_B::colCur, "100");
+    for (const char *bad : {"250", "abc", "-1"})
+        EXPECT_THROW(sheet.SetText(1, TTestListSheet_B::colTest, bad), LxError) << bad;
+    EXPECT_THROW(sheet.SetText(1, TTestListSheet_B::colInd, "21"), LxError);
+    EXPECT_EQ(sheet.Text(1, TTestListSheet_B::colTest), "75");
+    // Student 103's protocol is not older than the sheet.
+    EXPECT_THROW(sheet.SetText(2, TTestListSheet_B::colTest, "75"), LxError);
+    EXPECT_THROW(sheet.RemoveStudent(2), LxError);
+    EXPECT_THROW(sheet.SetDate(QDate(2021, 1, 9)), LxError);
+
+    // Filling the final column with a named result: the numbers go, the guarded row is
+    // skipped and counted.
+    EXPECT_EQ(sheet.Fill(0, TTestListSheet_B::colTest, {0, 1, 2}), 1);
+    EXPECT_EQ(sheet.Text(1, TTestListSheet_B::colTest), "не явился");
+    EXPECT_EQ(sheet.Text(1, TTestListSheet_B::colCur), "100");
+    sheet.Save();
+    EXPECT_TRUE(sheet.ReportsChange());
+    EXPECT_EQ(text("select list(coalesce(CREDITS_TEST, '-') || '/' || coalesce(TESTRESULTID, "
+                   "'-'), ',') from (select * from STUDENT2TESTLIST order by STUDENTID)"),
+              "-/1,-/1,-/-");
+
+    // A change answered No at close (Cancel) writes nothing.
+    sheet.SetText(0, TTestListSheet_B::colTest, "80");
+    sheet.RemoveStudent(1);
+    sheet.Cancel();
+    EXPECT_EQ(sheet.RowCount(), 3);
+    EXPECT_EQ(text("select list(coalesce(CREDITS_TEST, '-'), ',') from (select * from "
+                   "STUDENT2TESTLIST order by STUDENTID)"),
+              "-,-,-");
+}
+
+TEST_F(TestListSheetBTest, AnUndatedSheetTakesNoScoresAndADeletedOneReportsAChange)
+{
+    sheet(5001, "", {{101, "null, null, null, null"}});
+    ASSERT_NO_FATAL_FAILURE(start());
+    TTestListSheet_B sheet;
+    sheet.Open(5001);
+    EXPECT_EQ(sheet.RowRefusal(0), "Сначала необходимо ввести дату сдачи итогового контроля.");
+    EXPECT_THROW(sheet.SetText(0, TTestListSheet_B::colCur, "10"), LxError);
+    sheet.SetDate(QDate(2021, 1, 15));
+    sheet.SetText(0, TTestListSheet_B::colCur, "10");
+    EXPECT_TRUE(sheet.Modified());
+    EXPECT_FALSE(sheet.ReportsChange());
+    sheet.Cancel();
+    sheet.DeleteSheet();
+    EXPECT_TRUE(sheet.ReportsChange());
+    EXPECT_EQ(scalar("select count(*) from STUDENT2TESTLIST").toInt(), 0);
+}
+
+} // namespace
