@@ -6,6 +6,7 @@
 #include "demoorders.h"
 #include "demophoto.h"
 #include "demoplaceplans.h"
+#include "demoprotocols.h"
 #include "demorandom.h"
 #include "demostudyplan.h"
 #include "demotestlists.h"
@@ -649,4 +650,5 @@ void DemoGenerator::run()
     DemoMinStat::make(transaction);
     transaction.commit();
     DemoNCOrders::make(m_database, m_settings.year, m_settings.seed, DemoNCOrders::defaultOrdersDir());
+    DemoProtocols::make(m_database, DemoProtocols::defaultScript());
 }
