@@ -203,10 +203,28 @@ void TProtocolMaster::readCurrentStudent()
     query.execute();
     if (!query.next())
         throw LxError(LxTr("Нет текущего студента"));
-    if (query.value(QStringLiteral("SPECIALITYID")).isNull())
+    QVariant speciality;
+    QVariant department;
+    if (query.fieldIndex(QStringLiteral("SPECIALITYID")) >= 0) {
+        speciality = query.value(QStringLiteral("SPECIALITYID"));
+        department = query.value(QStringLiteral("DEPARTMENTID"));
+    } else {
+        // A field repository without the keys: the current values, as history mode 0 reads.
+        fb::Query keys(*m_readTran,
+                       QStringLiteral("select SPECIALITYID, DEPARTMENTID from STUDENTS where "
+                                      "STUDENTID = ?STUDENTID"));
+        keys.setParam("STUDENTID", studentId);
+        keys.execute();
+        if (keys.next()) {
+            speciality = keys.value(0);
+            department = keys.value(1);
+        }
+        keys.close();
+    }
+    if (speciality.isNull())
         throw LxError(LxTr("У текущего студента не указана специальность"));
-    m_specialityId = query.value(QStringLiteral("SPECIALITYID")).toInt();
-    m_departmentId = query.value(QStringLiteral("DEPARTMENTID"));
+    m_specialityId = speciality.toInt();
+    m_departmentId = department;
     query.close();
 }
 
