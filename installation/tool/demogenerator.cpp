@@ -1,5 +1,6 @@
 #include "demogenerator.h"
 
+#include "demobcard.h"
 #include "demomarkbook.h"
 #include "demominstat.h"
 #include "demoncorders.h"
@@ -647,6 +648,8 @@ void DemoGenerator::run()
         DemoMarkBook::make(transaction, m_settings.year, m_settings.seed);
     if (DemoTestLists::available(transaction))
         DemoTestLists::make(transaction);
+    if (DemoBCard::available(transaction))
+        DemoBCard::make(transaction, m_settings.year, m_settings.seed);
     DemoMinStat::make(transaction);
     transaction.commit();
     DemoNCOrders::make(m_database, m_settings.year, m_settings.seed, DemoNCOrders::defaultOrdersDir());
