@@ -51,6 +51,7 @@ public:
     // transaction, so a whole course fits), by name.
     void LoadStudents();
     const QList<Student> &Students() const { return m_students.Students(); }
+    const TDeliveryStudents &StudentsPage() const { return m_students; }
     // False, changing nothing, for a student who already has the plan.
     bool SetStudentChecked(int row, bool checked);
 

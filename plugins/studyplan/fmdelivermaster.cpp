@@ -1,5 +1,7 @@
 #include "fmdelivermaster.h"
 
+#include "frdeliverystudents.h"
+
 #include <lxlib/lxerror.h>
 #include <lxlib/lxlog.h>
 #include <lxlib/lxnls.h>
@@ -75,10 +77,10 @@ TfmDeliverMaster::TfmDeliverMaster(IVelmApplication *application, QWidget *paren
     auto *second = new QWidget(m_pages);
     auto *secondLayout = new QVBoxLayout(second);
     secondLayout->addWidget(new QLabel(LxTr("Студенты"), second));
-    m_students = table({LxTr("№"), QString(), LxTr("ФИО")}, second);
+    m_students = new TfrDeliveryStudents(LxTr("У студента уже есть план на этот семестр"),
+                                         LxTr("уже имеют план на этот семестр: %1"),
+                                         second);
     secondLayout->addWidget(m_students, 1);
-    m_summary = new QLabel(second);
-    secondLayout->addWidget(m_summary);
     m_pages->addWidget(second);
     layout->addWidget(m_pages, 1);
 
@@ -105,12 +107,6 @@ TfmDeliverMaster::TfmDeliverMaster(IVelmApplication *application, QWidget *paren
     connect(m_lines, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *cell) {
         if (!m_filling && cell->column() == 1)
             m_master.SetLineChecked(cell->row(), cell->checkState() == Qt::Checked);
-    });
-    connect(m_students, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *cell) {
-        if (!m_filling && cell->column() == 1) {
-            m_master.SetStudentChecked(cell->row(), cell->checkState() == Qt::Checked);
-            showSummary();
-        }
     });
     resize(640, 520);
     updateButtons();
@@ -157,46 +153,14 @@ void TfmDeliverMaster::showLines()
     m_filling = false;
 }
 
-void TfmDeliverMaster::showStudents()
+QTableWidget *TfmDeliverMaster::StudentsGrid() const
 {
-    m_filling = true;
-    const QList<TDeliverMaster::Student> &students = m_master.Students();
-    m_students->setUpdatesEnabled(false);
-    m_students->setRowCount(int(students.size()));
-    const QColor locked = palette().color(QPalette::Disabled, QPalette::Text);
-    for (int row = 0; row < students.size(); ++row) {
-        const TDeliverMaster::Student &student = students[row];
-        const QColor colour = student.hasPlan ? locked : QColor();
-        m_students->setItem(row, 0, item(QString::number(row + 1), colour));
-        auto *check = item(QString());
-        check->setFlags(student.hasPlan ? Qt::ItemIsSelectable
-                                        : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        check->setCheckState(student.checked ? Qt::Checked : Qt::Unchecked);
-        m_students->setItem(row, 1, check);
-        auto *name = item(student.fio, colour);
-        if (student.hasPlan)
-            name->setToolTip(LxTr("У студента уже есть план на этот семестр"));
-        m_students->setItem(row, 2, name);
-    }
-    m_students->resizeColumnToContents(0);
-    m_students->resizeColumnToContents(1);
-    m_students->setUpdatesEnabled(true);
-    m_filling = false;
-    showSummary();
+    return m_students->Grid();
 }
 
-void TfmDeliverMaster::showSummary()
+QLabel *TfmDeliverMaster::SummaryLabel() const
 {
-    int checked = 0, locked = 0;
-    for (const TDeliverMaster::Student &student : m_master.Students()) {
-        checked += student.checked ? 1 : 0;
-        locked += student.hasPlan ? 1 : 0;
-    }
-    QString text
-            = LxTr("Отмечено студентов: %1 из %2").arg(checked).arg(m_master.Students().size());
-    if (locked > 0)
-        text += QStringLiteral("; ") + LxTr("уже имеют план на этот семестр: %1").arg(locked);
-    m_summary->setText(text);
+    return m_students->Summary();
 }
 
 void TfmDeliverMaster::updateButtons()
@@ -217,7 +181,9 @@ void TfmDeliverMaster::next()
             ShowError(message);
         return;
     }
-    showStudents();
+    m_students->Show(m_master.StudentsPage(), [this](int row, bool checked) {
+        return m_master.SetStudentChecked(row, checked);
+    });
     m_pages->setCurrentIndex(1);
     updateButtons();
 }

@@ -10,6 +10,7 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTableWidget;
+class TfrDeliveryStudents;
 
 // "Мастер разнесения планов": page 1 the curriculum's lines to deliver (electives "Е" in red,
 // practice "П" in green), page 2 the students selected in the register (those who already have
@@ -27,12 +28,12 @@ public:
     void Open(qint64 epTitleId);
     TDeliverMaster &Master() { return m_master; }
     QTableWidget *LinesGrid() const { return m_lines; }
-    QTableWidget *StudentsGrid() const { return m_students; }
+    QTableWidget *StudentsGrid() const;
     QPushButton *NextButton() const { return m_next; }
     QPushButton *BackButton() const { return m_back; }
     QPushButton *FinishButton() const { return m_finish; }
     // Under the students: how many are checked, and how many already have the plan.
-    QLabel *SummaryLabel() const { return m_summary; }
+    QLabel *SummaryLabel() const;
     int Page() const;
 
     void next();
@@ -45,16 +46,13 @@ public:
 
 private:
     void showLines();
-    void showStudents();
     void updateButtons();
-    void showSummary();
 
     TDeliverMaster m_master;
     QStackedWidget *m_pages = nullptr;
     QTableWidget *m_lines = nullptr;
-    QTableWidget *m_students = nullptr;
+    TfrDeliveryStudents *m_students = nullptr;
     QLabel *m_about = nullptr;
-    QLabel *m_summary = nullptr;
     QPushButton *m_back = nullptr;
     QPushButton *m_next = nullptr;
     QPushButton *m_finish = nullptr;
