@@ -10,6 +10,8 @@
 #include <lxlib/lxerror.h>
 #include <velmdm/tdm.h>
 #include <velmfb/dataset.h>
+#include <velmreports/xrpdocument.h>
+#include <velmreports/xrpengine.h>
 
 #include <QDate>
 
@@ -376,6 +378,36 @@ TEST_F(TestListSheetBTest, AnUndatedSheetTakesNoScoresAndADeletedOneReportsAChan
     sheet.DeleteSheet();
     EXPECT_TRUE(sheet.ReportsChange());
     EXPECT_EQ(scalar("select count(*) from STUDENT2TESTLIST").toInt(), 0);
+}
+
+TEST_F(TestListSheetBTest, TheReportsPrintTheSheetsAndTheDisciplinesResults)
+{
+    sheet(5001, "2021-01-10", {{101, "60, 10, 70, null"}, {102, "50, 5, null, 1"}});
+    sheet(5002, "2021-01-10", {{104, "100, 20, 80, null"}});
+    sql("update STUDENTS set RECORDBOOKNUM = 'ЗК-' || STUDENTID");
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QString reports = QStringLiteral(VELMOR_SOURCE_DIR "/installation/options/reports/");
+    const auto sheets = TXrpEngine::Run(
+            reports + QStringLiteral("Ведомость итогового модульного контроля.xrp"),
+            {{"TESTLISTS", "5001, 5002"}},
+            *DM->DB());
+    ASSERT_EQ(sheets->PageCount(), 2);
+    for (const char *text :
+         {"№ 5001", "Анатомия", "Модуль 1: Остеология", "ЗК-101", "140", "не явился", "10.01.2021"})
+        EXPECT_TRUE(sheets->PageText(0).contains(QString::fromUtf8(text))) << text;
+
+    // The second semester's results: 101 averages 140 (D, 3), 104 200 (A, 5), by group; a
+    // student without a sheet has no average.
+    sheet(5003, "2021-06-10", {{101, "60, 10, 70, null"}, {104, "100, 20, 80, null"}}, 0, 1002);
+    const auto results
+            = TXrpEngine::Run(reports + QStringLiteral("Ведомость успеваемости по дисциплине.xrp"),
+                              {{"DISCIPLINEID", 1}, {"EDUYEAR", 2020}, {"SEMESTER", 2}},
+                              *DM->DB());
+    const QString text = results->PageText(0);
+    for (const char *part :
+         {"Анатомия", "2 семестр 2020/21", "группа 21", "группа 22", "2: 140", "D", "200", "2: —"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    EXPECT_LT(text.indexOf("группа 21"), text.indexOf("группа 22"));
 }
 
 } // namespace
