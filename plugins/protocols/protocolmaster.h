@@ -127,7 +127,7 @@ public:
     bool CanNext() const;
     bool CanBack() const;
     bool CanFinish() const { return m_state == State::Created; }
-    bool Running() const { return m_script && m_script->Running(); }
+    bool Running() const { return m_state == State::Creating; }
     void Next();
     void Back();
     // Commits the created protocol (Готово).
