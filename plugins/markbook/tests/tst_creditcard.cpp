@@ -3,17 +3,27 @@
 
 #include "markbookfixture.h"
 
+#include "fmmarkbook.h"
+#include "fmtestlistb.h"
+#include "fmtestlistcreateb.h"
+#include "frmarkbookb.h"
 #include "markbookb.h"
 #include "testlistcreateb.h"
 #include "testlistsheetb.h"
 
 #include <lxlib/lxerror.h>
+#include <velmcom/comserver.h>
 #include <velmdm/tdm.h>
 #include <velmfb/dataset.h>
 #include <velmreports/xrpdocument.h>
 #include <velmreports/xrpengine.h>
+#include <velmtypelib/ivelmplugins.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
+#include <QTableWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -171,13 +181,34 @@ TEST_F(CreditTest, AProtocolIsAskedOfThePluginAndItsGradeBlocksRemoval)
     TMarkBook_B &page = card();
     page.SetCurrentSemester(0);
     page.SetCurrentRow(0);
-    // No "Protocols" is registered here: the call fails with the host's message, the page
-    // goes on.
+    // No "Protocols" is registered yet: the call fails with the host's message, the page goes
+    // on.
     EXPECT_THROW(page.ProtocolCreate(), LxError);
     EXPECT_EQ(page.CurrentRow(), 0);
 
+    // The first semester of a two-semester discipline is no end of it; the second is.
+    RegisterServer(VELMOR_TEST_PLUGIN_DIR "/libvelmtest_fakeprotocols.so");
+    m_application.Plugins()->Update();
+    page.ProtocolCreate();
+    page.SetCurrentSemester(1);
+    page.SetCurrentRow(0);
+    page.ProtocolCreate();
+    const QStringList calls = m_log.Lines(QStringLiteral("FakeProtocols:"));
+    ASSERT_EQ(calls.size(), 2);
+    for (const char *entry : {"Action=ProtocolCreate",
+                              "DISCIPLINEID=1",
+                              "DISCIPLINE=Анатомия",
+                              "EDUYEAR=2020",
+                              "SEMESTER=1",
+                              "BEGINSTUDYPLANID=202001",
+                              "DisciplineNotFinished=true"})
+        EXPECT_TRUE(calls.at(0).contains(QString::fromUtf8(entry))) << entry;
+    EXPECT_TRUE(calls.at(1).contains("SEMESTER=2"));
+    EXPECT_TRUE(calls.at(1).contains("BEGINSTUDYPLANID=202001"));
+    EXPECT_FALSE(calls.at(1).contains("DisciplineNotFinished"));
+
     protocol(7001, "2021-02-01", {101});
-    page.ReloadResults();
+    page.SetCurrentSemester(0);
     page.SetCurrentRow(0);
     EXPECT_EQ(page.IndText(0), "C (150) протокол не утвержден");
     EXPECT_FALSE(page.CanProtocolCreate());
@@ -187,6 +218,10 @@ TEST_F(CreditTest, AProtocolIsAskedOfThePluginAndItsGradeBlocksRemoval)
     sql("update RANKING_PROTOCOLS set PROTOCOLNUM = '5'");
     page.ReloadResults();
     EXPECT_EQ(page.IndText(0), "C (150) протокол № 5 от 01.02.2021");
+    page.ProtocolShow();
+    EXPECT_TRUE(m_log.Lines(QStringLiteral("FakeProtocols:"))
+                        .last()
+                        .contains("Action=ProtocolsView; PROTOCOLID=7001"));
 }
 
 class TestListCreateBTest : public CreditTest
@@ -408,6 +443,81 @@ TEST_F(TestListSheetBTest, TheReportsPrintTheSheetsAndTheDisciplinesResults)
          {"Анатомия", "2 семестр 2020/21", "группа 21", "группа 22", "2: 140", "D", "200", "2: —"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
     EXPECT_LT(text.indexOf("группа 21"), text.indexOf("группа 22"));
+}
+
+class FmCreditTest : public CreditTest
+{};
+
+TEST_F(FmCreditTest, TheCardShowsTheCreditPageAndItsSemesters)
+{
+    sheet(5001, "2021-01-10", {{101, "60, 10, 70, null"}});
+    ASSERT_NO_FATAL_FAILURE(start());
+    TfmMarkBook form(&m_application);
+    form.Card().ShowError = [this](const QString &message) { Errors << message; };
+    form.ShowCard();
+    TfrMarkBook_B *page = form.CreditPage();
+    ASSERT_EQ(form.Card().ActivePage(), TMarkBook::pgECTS);
+    EXPECT_EQ(page->SemesterBox()->count(), 2);
+    page->SemesterBox()->setCurrentIndex(0);
+    QAbstractItemModel *model = page->Tree()->model();
+    ASSERT_EQ(model->rowCount(), 1);
+    const QModelIndex discipline = model->index(0, 0);
+    EXPECT_EQ(model->data(discipline).toString(), "Анатомия");
+    ASSERT_EQ(model->rowCount(discipline), 1);
+    EXPECT_EQ(model->data(model->index(0, 0, discipline)).toString(), "1. Остеология");
+    EXPECT_EQ(model->data(model->index(0, 6, discipline)).toString(), "140");
+    EXPECT_TRUE(page->Tree()->isExpanded(discipline));
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
+}
+
+TEST_F(FmCreditTest, TheSheetWindowRefusesBadScoresAndNoAtCloseWritesNothing)
+{
+    sheet(5001, "2021-01-10", {{101, "null, null, null, null"}, {102, "null, null, null, null"}});
+    ASSERT_NO_FATAL_FAILURE(start("PETROV", "MarkBookView=1\r\nTestListEdit=1"));
+    TfmTestList_B window(&m_application);
+    QStringList notices;
+    window.Inform = [&](const QString &text) { notices << text; };
+    window.Ask = [](const QString &) { return MsgButton::No; };
+    window.Open(5001, 102);
+    QTableWidget *grid = window.Grid();
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->currentRow(), 1);
+    grid->item(0, 4)->setText("250");
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(grid->item(0, 4)->text(), "");
+    grid->item(0, 4)->setText("не явился");
+    grid->item(1, 2)->setText("75");
+    EXPECT_TRUE(window.Sheet().Modified());
+    window.close();
+    EXPECT_EQ(scalar("select count(*) from STUDENT2TESTLIST where CREDITS_CUR is not null or "
+                     "TESTRESULTID is not null")
+                      .toInt(),
+              0);
+    EXPECT_FALSE(window.Sheet().ReportsChange());
+}
+
+TEST_F(FmCreditTest, TheWizardCreatesPersonalSheets)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    moveTo(0);
+    TfmTestListCreate_B wizard(&m_application, 101, 202001, "1001");
+    QStringList errors;
+    wizard.ShowError = [&](const QString &message) { errors << message; };
+    wizard.PersonalBox()->setChecked(true);
+    EXPECT_FALSE(wizard.PersonalBox()->isChecked() && wizard.DataB().LimitOn);
+    wizard.Next();
+    ASSERT_EQ(wizard.CurrentPage(), TfmTestListCreate::pgSheets);
+    // Group 21 holds 101 to 103, one sheet each.
+    EXPECT_EQ(wizard.DataB().Sheets().Sheets.size(), 3);
+    wizard.Done();
+    wizard.Default();
+    EXPECT_EQ(wizard.CurrentPage(), TfmTestListCreate::pgPrint);
+    EXPECT_EQ(scalar("select count(*) from B_TESTLIST").toInt(), 3);
+    EXPECT_EQ(scalar("select max(cnt) from (select count(*) as cnt from STUDENT2TESTLIST group "
+                     "by TESTLISTID)")
+                      .toInt(),
+              1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 } // namespace
