@@ -1,0 +1,153 @@
+#include "frmodule.h"
+
+#include "varianteditor.h"
+
+#include <lxlib/lxerror.h>
+#include <lxlib/lxnls.h>
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+
+TfrModule::TfrModule(TVariantEditor &editor, qint64 moduleId, QWidget *parent)
+    : QFrame(parent)
+    , m_editor(editor)
+    , m_id(moduleId)
+{
+    setObjectName(QStringLiteral("Module_%1").arg(moduleId));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(LxTr("№ модуля"), this), 0, 0);
+    m_number = new QLabel(this);
+    grid->addWidget(m_number, 0, 1);
+    grid->addWidget(new QLabel(LxTr("Название модуля"), this), 1, 0);
+    m_theme = new QPlainTextEdit(this);
+    m_theme->setWordWrapMode(QTextOption::WordWrap);
+    m_theme->setFixedHeight(fontMetrics().height() * 3 + 8);
+    grid->addWidget(m_theme, 1, 1, 1, 5);
+    grid->addWidget(new QLabel(LxTr("кредитов"), this), 2, 0);
+    m_credits = new QDoubleSpinBox(this);
+    m_credits->setRange(0, 100);
+    m_credits->setSingleStep(0.5);
+    m_credits->setDecimals(2);
+    grid->addWidget(m_credits, 2, 1);
+    grid->addWidget(new QLabel(LxTr("Семестр итогового модульного контроля"), this), 2, 2);
+    m_delta = new QComboBox(this);
+    m_delta->addItem(LxTr("Семестр начала изучения дисциплины"), 0);
+    for (int delta = 1; delta <= 11; ++delta)
+        m_delta->addItem(LxTr("Семестр начала изучения дисциплины") + QStringLiteral(" + ")
+                                 + QString::number(delta),
+                         delta);
+    grid->addWidget(m_delta, 2, 3, 1, 3);
+    grid->addWidget(new QLabel(LxTr("Количество часов:"), this), 3, 0);
+    grid->addWidget(new QLabel(LxTr("всего"), this), 3, 1);
+    m_total = new QLabel(this);
+    grid->addWidget(m_total, 4, 1);
+    const QList<QPair<QString, QString>> hours = {{"HOURS_AUD_LECT", LxTr("лекц.")},
+                                                  {"HOURS_AUD_PRACT", LxTr("практ.")},
+                                                  {"HOURS_AUD_LAB", LxTr("лаб.")},
+                                                  {"HOURS_AUD_SEMINAR", LxTr("семин.")},
+                                                  {"HOURS_SELF", LxTr("сам.")},
+                                                  {"HOURS_PRACT", LxTr("практика")}};
+    int column = 2;
+    for (const auto &[field, caption] : hours) {
+        auto *spin = new QSpinBox(this);
+        spin->setRange(0, 32767);
+        grid->addWidget(new QLabel(caption, this), 3, column);
+        grid->addWidget(spin, 4, column);
+        m_hours << qMakePair(field, spin);
+        connect(spin, &QSpinBox::valueChanged, this, [this, field = field](int value) {
+            write(field, value);
+        });
+        spin->installEventFilter(this);
+        ++column;
+    }
+    connect(m_credits, &QDoubleSpinBox::valueChanged, this, [this](double value) {
+        write(QStringLiteral("CREDITS"), value);
+    });
+    connect(m_delta, &QComboBox::currentIndexChanged, this, [this] {
+        write(QStringLiteral("SEMESTER_DELTA"), m_delta->currentData());
+    });
+    connect(m_theme, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_theme->toPlainText().trimmed().isEmpty())
+            write(QStringLiteral("MODULETHEME"), m_theme->toPlainText());
+    });
+    for (QWidget *w : std::initializer_list<QWidget *>{m_theme, m_credits, m_delta})
+        w->installEventFilter(this);
+    Show();
+}
+
+int TfrModule::index() const
+{
+    for (int i = 0; i < m_editor.ModuleCount(); ++i)
+        if (m_editor.ModuleId(i) == m_id)
+            return i;
+    return -1;
+}
+
+QSpinBox *TfrModule::HoursEdit(const QString &column) const
+{
+    for (const auto &[field, spin] : m_hours)
+        if (field == column)
+            return spin;
+    return nullptr;
+}
+
+void TfrModule::Show()
+{
+    const int i = index();
+    m_showing = true;
+    m_number->setText(m_editor.ModuleValue(i, "MODULENUM").toString());
+    if (m_theme->toPlainText() != m_editor.ModuleValue(i, "MODULETHEME").toString())
+        m_theme->setPlainText(m_editor.ModuleValue(i, "MODULETHEME").toString());
+    m_credits->setValue(m_editor.ModuleValue(i, "CREDITS").toDouble());
+    m_delta->setCurrentIndex(m_editor.ModuleValue(i, "SEMESTER_DELTA").toInt());
+    m_delta->setEnabled(!m_editor.ModuleHasSheets(i));
+    for (const auto &[field, spin] : m_hours)
+        spin->setValue(m_editor.ModuleValue(i, field).toInt());
+    m_total->setText(m_editor.ModuleValue(i, "HOURS_ALL").toString());
+    const bool odd = m_editor.ModuleValue(i, "MODULENUM").toInt() % 2 == 1;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, odd ? QColor(255, 251, 240) : palette().color(QPalette::Button));
+    setPalette(p);
+    m_showing = false;
+}
+
+void TfrModule::write(const QString &column, const QVariant &value)
+{
+    if (m_showing)
+        return;
+    try {
+        m_editor.SetModuleValue(index(), column, value);
+    } catch (const std::exception &error) {
+        if (ShowError)
+            ShowError(ErrorMessage(error));
+    }
+    Show();
+}
+
+void TfrModule::SetFocused(bool focused)
+{
+    m_focused = focused;
+    setLineWidth(focused ? 2 : 1);
+    setFrameShadow(focused ? QFrame::Plain : QFrame::Raised);
+    setFrameShape(focused ? QFrame::Box : QFrame::StyledPanel);
+}
+
+bool TfrModule::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn)
+        emit Entered(this);
+    return QFrame::eventFilter(watched, event);
+}
+
+void TfrModule::mousePressEvent(QMouseEvent *event)
+{
+    emit Entered(this);
+    QFrame::mousePressEvent(event);
+}
