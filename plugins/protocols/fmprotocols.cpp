@@ -2,6 +2,7 @@
 
 #include "fmprotocolconfirm.h"
 #include "fmprotocolmaster.h"
+#include "protocolsmodel.h"
 
 #include <lxlib/lxerror.h>
 #include <lxlib/lxnls.h>
@@ -107,7 +108,7 @@ void TfmProtocols::buildUserInterface()
         });
     }
 
-    m_model = new fb::DataSetModel(&m_protocols->List(), this);
+    m_model = new TProtocolsModel(&m_protocols->List(), this);
     m_grid = new QTableView;
     m_grid->setModel(m_model);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -141,8 +142,17 @@ void TfmProtocols::showCurrent()
     // Only the list's columns: keys and helpers stay hidden.
     for (int column = 0; column < list.fieldCount(); ++column)
         m_grid->setColumnHidden(column, !TProtocols::Columns().contains(list.fieldName(column)));
-    if (FieldsRepLoaded())
+    if (FieldsRepLoaded()) {
         ApplyGridRepository(m_grid, FieldsRep(), QStringLiteral("Protocols_"));
+        m_grid->horizontalHeader()->setStretchLastSection(true);
+    }
+    // The list's columns in the list's order.
+    QHeaderView *header = m_grid->horizontalHeader();
+    for (int position = 0; position < TProtocols::Columns().size(); ++position) {
+        const int column = list.fieldIndex(TProtocols::Columns()[position]);
+        if (column >= 0 && header->visualIndex(column) != position)
+            header->moveSection(header->visualIndex(column), position);
+    }
     const int row = list.currentRow();
     if (row >= 0 && row < m_model->rowCount())
         m_grid->selectionModel()->setCurrentIndex(m_model->index(row, 0),

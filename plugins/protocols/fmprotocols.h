@@ -11,9 +11,7 @@ class QComboBox;
 class QTableView;
 class TWindowActions;
 
-namespace fb {
-class DataSetModel;
-}
+class TProtocolsModel;
 
 // The list of protocols ("Список протоколов", modal, help context 7000): the filters on
 // speciality, department and discipline over the grid, and the commands "Утверждение
@@ -49,7 +47,7 @@ private:
     IVelmApplication *m_application;
     std::unique_ptr<TProtocols> m_protocols;
     TWindowActions *m_actions = nullptr;
-    fb::DataSetModel *m_model = nullptr;
+    TProtocolsModel *m_model = nullptr;
     QTableView *m_grid = nullptr;
     QComboBox *m_speciality = nullptr;
     QComboBox *m_department = nullptr;
