@@ -4,7 +4,13 @@
 //       and the lines of the last plan (the drop-down lists are read once and kept by both);
 //   (b) STUDENTMARK_MU_HOURS for 5,000 students who share a line, against a direct UPDATE of
 //       the same lines over the same ids (in slices of 1,000, Firebird's IN taking at most
-//       1,500 values), both looking the lines up by their key. Each run is rolled back.
+//       1,500 values), both looking the lines up by their key. Each run is rolled back;
+//   (c) the credit page's load for the credit student with the most sheet rows, against its
+//       two selects (the semesters, the results of the last one) run and read directly;
+//   (d) opening the module sheet nearest to 30 students, against its two selects (the
+//       heading, the rows with their protocol dates) run and read directly;
+//   (e) preparing the module sheets of that sheet's module for its first student's group.
+// (c) to (e) need the credit cohort of the demo; without module sheets they are left out.
 // Each side runs in turns with its baseline; every figure is the best of the runs.
 //
 //     markbookbench <database> [runs]
@@ -12,7 +18,10 @@
 #include <benchhost.h>
 #include <lxlib/lxerror.h>
 #include <markbook.h>
+#include <markbookb.h>
 #include <markbooktrad.h>
+#include <testlistcreateb.h>
+#include <testlistsheetb.h>
 #include <velmapplication.h>
 #include <velmdm/tdm.h>
 #include <velmfb/dataset.h>
@@ -32,15 +41,21 @@ constexpr int Selected = 5000;
 constexpr int Slice = 1000;
 
 // Runs a select and reads every value of every row, as a data set fetching all does.
-void readAll(fb::Transaction &tran, const QString &sql, const QVariantHash &params)
+void readAll(fb::Query &query, const QVariantHash &params)
 {
-    fb::Query query(tran, sql);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         query.setParam(it.key(), it.value());
     query.execute();
     while (query.next())
         for (int i = 0; i < query.fieldCount(); ++i)
             (void)query.value(i);
+    query.close();
+}
+
+void readAll(fb::Transaction &tran, const QString &sql, const QVariantHash &params)
+{
+    fb::Query query(tran, sql);
+    readAll(query, params);
 }
 
 } // namespace
@@ -217,12 +232,139 @@ int main(int argc, char *argv[])
                     }));
         }
 
+        // (c) to (e): the credit cohort.
+        tran.start();
+        const QVariant credit = fb::Query::scalar(
+                tran,
+                QStringLiteral("select first 1 S2T.STUDENTID from STUDENT2TESTLIST S2T group by "
+                               "S2T.STUDENTID order by count(*) desc"));
+        const QVariant sheetId = fb::Query::scalar(
+                tran,
+                QStringLiteral("select first 1 TESTLISTID from STUDENT2TESTLIST group by "
+                               "TESTLISTID order by abs(count(*) - 30), TESTLISTID"));
+        QVariant sheetStudent;
+        int sheetSize = 0;
+        int sheetPlan = 0;
+        QVariant sheetVariant;
+        if (!sheetId.isNull()) {
+            sheetSize = fb::Query::scalar(tran,
+                                          QStringLiteral("select count(*) from STUDENT2TESTLIST "
+                                                         "where TESTLISTID = ?ID"),
+                                          {{QStringLiteral("ID"), sheetId}})
+                                .toInt();
+            fb::Query head(tran,
+                           QStringLiteral("select first 1 S2T.STUDENTID, TL.EDUYEAR * 100 + "
+                                          "TL.SEMESTER, TL.VARIANTID from STUDENT2TESTLIST S2T "
+                                          "join B_TESTLIST TL on TL.TESTLISTID = S2T.TESTLISTID "
+                                          "where S2T.TESTLISTID = ?ID"));
+            head.setParam("ID", sheetId);
+            head.execute();
+            head.next();
+            sheetStudent = head.value(0);
+            sheetPlan = head.value(1).toInt();
+            sheetVariant = head.value(2);
+        }
+        tran.commit();
+        double page = -1, rawPage = -1, open = -1, rawOpen = -1, prepare = -1;
+        if (!credit.isNull() && data->Locate(credit)) {
+            card.LoadCard();
+            TMarkBook_B &ects = card.ECTS();
+            ects.Load();
+            const int year = ects.EduYear();
+            const int semester = ects.Semester();
+            const QVariantHash semesterParams{{QStringLiteral("STUDENTID"), credit},
+                                              {QStringLiteral("EDUYEAR"), year},
+                                              {QStringLiteral("SEMESTER"), semester}};
+            // Prepared once, as the page's data sets keep theirs.
+            tran.ensureStarted();
+            fb::Query semesters(
+                    tran,
+                    QStringLiteral("select distinct S2M.STUDENTID, S2M.EDUYEAR, "
+                                   "S2M.SEMESTER, GEY.EDUYEARSTR, cast(S2M.SEMESTER + "
+                                   "S2M.EDUYEAR * 100 as BIGINT) as STUDYPLANID from "
+                                   "V_STUDENT_MODULES S2M inner join B_VARIANT_MODULE VM on "
+                                   "(VM.VARIANTID = S2M.VARIANTID) inner join GUIDE_EDUYEAR "
+                                   "GEY on (GEY.EDUYEAR = S2M.EDUYEAR) where S2M.STUDENTID = "
+                                   "?STUDENTID order by S2M.SEMESTER, S2M.EDUYEAR"));
+            fb::Query results(tran,
+                              QStringLiteral("select * from SP_GET_STUDENTMARKS(?STUDENTID, "
+                                             "?EDUYEAR, ?SEMESTER)"));
+            const auto directPage = [&] {
+                readAll(semesters, {{QStringLiteral("STUDENTID"), credit}});
+                readAll(results, semesterParams);
+                tran.commitRetaining();
+            };
+            page = rawPage = 1e18;
+            for (int run = 0; run < runs; ++run) {
+                page = std::min(page, Best(1, nullptr, [&] {
+                                    for (int i = 0; i < Loads; ++i)
+                                        ects.Load();
+                                }));
+                rawPage = std::min(rawPage, Best(1, nullptr, [&] {
+                                       for (int i = 0; i < Loads; ++i)
+                                           directPage();
+                                   }));
+            }
+            tran.commit();
+        }
+        if (!sheetId.isNull()) {
+            TTestListSheet_B sheet;
+            sheet.Open(sheetId); // the named results are read once
+            tran.ensureStarted();
+            fb::Query header(tran, TTestListSheet_B::HeaderSelect());
+            fb::Query rows(tran, TTestListSheet_B::RowsSelect());
+            const QVariant discipline = sheet.Header(QStringLiteral("DISCIPLINEID"));
+            const auto directOpen = [&] {
+                readAll(header, {{QStringLiteral("TESTLISTID"), sheetId}});
+                readAll(rows,
+                        {{QStringLiteral("TESTLISTID"), sheetId},
+                         {QStringLiteral("DISCIPLINEID"), discipline}});
+                tran.commitRetaining();
+            };
+            open = rawOpen = 1e18;
+            for (int run = 0; run < runs; ++run) {
+                open = std::min(open, Best(1, nullptr, [&] {
+                                    for (int i = 0; i < Loads; ++i)
+                                        sheet.Open(sheetId);
+                                }));
+                rawOpen = std::min(rawOpen, Best(1, nullptr, [&] {
+                                       for (int i = 0; i < Loads; ++i)
+                                           directOpen();
+                                   }));
+            }
+            tran.commit();
+            if (data->Locate(sheetStudent)) {
+                TTestListCreate_B create(&application);
+                create.Choice = TTestListSet::ForGroup;
+                prepare = 1e18;
+                for (int run = 0; run < runs; ++run)
+                    prepare = std::min(
+                            prepare, Best(1, nullptr, [&] {
+                                create.Prepare(sheetVariant.toString(), sheetPlan, sheetStudent);
+                            }));
+                DM->Tran()->commit();
+            }
+        }
+
         std::printf("markbookbench: %s, best of %d runs\n", qPrintable(host.Database()), runs);
         PrintRow("(a) the card's statements for 12 plans, x50", rawLoad);
         PrintRow("(a) LoadCard of a student with 12 plans, x50", load, rawLoad);
         PrintRow("(a) LoadCard, one", load / Loads);
         PrintRow("(b) direct UPDATE of 5,000 students' line", rawUpdate);
         PrintRow("(b) STUDENTMARK_MU_HOURS for 5,000 students", procedure, rawUpdate);
+        if (page >= 0) {
+            PrintRow("(c) the credit page's two selects, x50", rawPage);
+            PrintRow("(c) the credit page's load, x50", page, rawPage);
+            PrintRow("(c) the credit page's load, one", page / Loads);
+        }
+        if (open >= 0) {
+            std::printf("    the module sheet holds %d students\n", sheetSize);
+            PrintRow("(d) the module sheet's selects, x50", rawOpen);
+            PrintRow("(d) opening the module sheet, x50", open, rawOpen);
+            PrintRow("(d) opening the module sheet, one", open / Loads);
+        }
+        if (prepare >= 0)
+            PrintRow("(e) preparing the module sheets of a group", prepare);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "markbookbench: %s\n", qPrintable(ErrorMessage(error)));
         return 1;

@@ -73,7 +73,19 @@ QVariant &cell(TTestListSheet_B::Row &row, TTestListSheet_B::Column column)
 TTestListSheet_B::TTestListSheet_B(QObject *parent)
     : QObject(parent)
     , m_tran(WindowTransaction())
+    , m_headerQuery(std::make_unique<fb::Query>(*m_tran, HeaderSql))
+    , m_rowsQuery(std::make_unique<fb::Query>(*m_tran, RowsSql))
 {}
+
+QString TTestListSheet_B::HeaderSelect()
+{
+    return HeaderSql;
+}
+
+QString TTestListSheet_B::RowsSelect()
+{
+    return RowsSql;
+}
 
 TTestListSheet_B::~TTestListSheet_B()
 {
@@ -91,11 +103,13 @@ void TTestListSheet_B::Open(const QVariant &testListId)
         while (names.next())
             m_results.append({names.value(0).toInt(), names.value(1).toString()});
     }
-    fb::Query header(*m_tran, HeaderSql);
+    fb::Query &header = *m_headerQuery;
     header.setParam("TESTLISTID", testListId);
     header.execute();
-    if (!header.next())
+    if (!header.next()) {
+        header.close();
         throw LxError(LxTr("Ведомость не найдена."));
+    }
     m_header.clear();
     for (int i = 0; i < header.fieldCount(); ++i)
         m_header.insert(header.fieldName(i).toUpper(), header.value(i));
@@ -109,7 +123,7 @@ void TTestListSheet_B::Open(const QVariant &testListId)
 void TTestListSheet_B::readRows()
 {
     m_rows.clear();
-    fb::Query rows(*m_tran, RowsSql);
+    fb::Query &rows = *m_rowsQuery;
     rows.setParam("TESTLISTID", m_testListId);
     rows.setParam("DISCIPLINEID", m_header.value(QStringLiteral("DISCIPLINEID")));
     rows.execute();
@@ -124,6 +138,7 @@ void TTestListSheet_B::readRows()
         row.ProtocolCreateDate = rows.value(6);
         m_rows.append(row);
     }
+    rows.close();
 }
 
 QVariant TTestListSheet_B::Header(const QString &field) const

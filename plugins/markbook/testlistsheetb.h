@@ -10,6 +10,7 @@
 class IVelmApplication;
 
 namespace fb {
+class Query;
 class Transaction;
 } // namespace fb
 
@@ -49,6 +50,9 @@ public:
     ~TTestListSheet_B() override;
 
     fb::Transaction &Tran() const { return *m_tran; }
+    // The selects of the heading (?TESTLISTID) and the rows (?TESTLISTID, ?DISCIPLINEID).
+    static QString HeaderSelect();
+    static QString RowsSelect();
 
     // Reads the sheet; LxError when there is none with this key.
     void Open(const QVariant &testListId);
@@ -111,6 +115,9 @@ private:
     void writeRow(int row, const Row &values);
 
     std::unique_ptr<fb::Transaction> m_tran;
+    // Prepared once for the window's reopenings.
+    std::unique_ptr<fb::Query> m_headerQuery;
+    std::unique_ptr<fb::Query> m_rowsQuery;
     QVariant m_testListId;
     QVariantHash m_header;
     QDate m_openedDate;
