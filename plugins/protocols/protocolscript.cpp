@@ -157,7 +157,7 @@ TProtocolScript::Result TProtocolScript::Run(const QString &fileName, const TPro
                                           int(a[1].toInt()),
                                           int(a[2].toInt()),
                                           int(a[3].toInt())});
-                           if (OnIdle) {
+                           if (OnIdle && m_idle.elapsed() >= RepaintMilliseconds) {
                                OnIdle();
                                m_idle.restart();
                            }

@@ -36,8 +36,8 @@ QVariant TProtocolsPlugin::DoExecute(ILxParams *params)
                                     .arg(QStringLiteral("PROTOCOLID"), it.value().toString()));
             }
         TfmProtocols window(Application());
-        if (!protocolId.isNull())
-            window.Locate(protocolId);
+        if (!protocolId.isNull() && !window.Locate(protocolId))
+            throw LxError(LxTr("Протокол %1 не найден").arg(protocolId.toString()));
         window.exec();
         return true;
     }

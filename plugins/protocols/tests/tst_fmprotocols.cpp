@@ -9,8 +9,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -64,15 +66,7 @@ TEST_F(ProtocolWindowsTest, TheMasterWalksItsPagesAndCannotCloseWhileRunning)
 
     w.ProtocolForBox()->setCurrentIndex(0);
     w.RankingTypeBox()->setCurrentIndex(0);
-    bool stayedOpen = true;
-    const auto idle = w.Master().OnIdle;
-    w.Master().OnIdle = [&] {
-        w.close();
-        stayedOpen = stayedOpen && w.isVisible() && !w.CancelButton()->isEnabled();
-        idle();
-    };
     w.NextButton()->click();
-    EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(w.PageIndex(), 2);
     EXPECT_TRUE(w.LogView()->toPlainText().contains(QStringLiteral("Протокол создан")))
             << w.LogView()->toPlainText().toStdString();
@@ -147,4 +141,37 @@ TEST_F(ProtocolWindowsTest, TheListOffersWhatTheRowAllows)
     };
     w.Actions().Run(QStringLiteral("actProtocolsCreateRelative"));
     EXPECT_EQ(asked.ParentProtocolID, id);
+}
+
+TEST_F(ProtocolWindowsTest, ClosingWaitsForTheScript)
+{
+    ASSERT_NO_FATAL_FAILURE(startAs(QStringLiteral("SYSDBA"), {}));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("slow.pass"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("procedure BasicRanking(R: Boolean);\nbegin\n  OutMessage('1');\n  Sleep(120);\n"
+              "  OutMessage('2');\n  Sleep(120);\n  OutMessage('3');\nend;\nbegin end.");
+    out.close();
+    TfmProtocolMaster w(*DM->DB(), &m_application, argsFor(950));
+    w.Master().SetScriptFile(file);
+    w.show();
+    w.ProtocolForBox()->setCurrentIndex(0);
+    w.RankingTypeBox()->setCurrentIndex(0);
+    int idles = 0;
+    bool stayedOpen = true;
+    const auto idle = w.Master().OnIdle;
+    w.Master().OnIdle = [&] {
+        ++idles;
+        w.close();
+        stayedOpen = stayedOpen && w.isVisible() && !w.CancelButton()->isEnabled();
+        idle();
+    };
+    w.NextButton()->click();
+    // Repainted while it ran, at most every 50 ms, and still open.
+    EXPECT_GE(idles, 2);
+    EXPECT_LE(idles, 8);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.LogView()->toPlainText().startsWith(QStringLiteral("1\n2\n3\n")));
 }

@@ -354,3 +354,30 @@ TEST_F(ProtocolMasterTest, BadArgumentsAreRefusedByName)
     EXPECT_EQ(m.SpecialityID(), 2);
     EXPECT_EQ(m.DepartmentID().toInt(), 3);
 }
+
+TEST_F(ProtocolMasterTest, ASilentAbortRollsBackWithoutARedLine)
+{
+    const qint64 variant = addDiscipline(807);
+    addStudent(6501, QStringLiteral("Аа"), variant, 807);
+    addSheet(variant + 1, QDate(2024, 12, 20), {{6501, R{90, 60}}});
+    ASSERT_NO_FATAL_FAILURE(startAs(QStringLiteral("SYSDBA"), {}));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("abort.pass"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("procedure BasicRanking(R: Boolean);\nvar q: TpFIBQuery;\nbegin\n"
+              "  Tran.StartTransaction;\n  q := TpFIBQuery.Create(nil); q.Transaction := Tran;\n"
+              "  q.SQL.Text := 'insert into RANKING_PROTOCOLS (PROTOCOLID, EDUYEAR, SEMESTER, "
+              "DISCIPLINEID, SPECIALITYID) values (5, 2024, 1, 807, 1)';\n  q.ExecQuery;\n"
+              "  OutMessage(_('Отменено'));\n  Abort;\nend;\nbegin end.");
+    out.close();
+    auto m = master(807);
+    m->SetScriptFile(file);
+    m->Next();
+    EXPECT_EQ(m->CurrentState(), TProtocolMaster::State::Failed);
+    ASSERT_EQ(m->Log().size(), 1);
+    EXPECT_EQ(m->Log()[0].Text, QStringLiteral("Отменено"));
+    EXPECT_FALSE(m->Tran().isActive());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from RANKING_PROTOCOLS")).toInt(), 0);
+    EXPECT_TRUE(m_log.Lines(QStringLiteral("Protocol creation:")).isEmpty());
+}

@@ -13,6 +13,7 @@
 #include <velmtypelib/ilxparams.h>
 #include <velmtypelib/ivelmpluginitem.h>
 #include <velmtypelib/ivelmplugins.h>
+#include <velmtypelib/lxparams.h>
 
 #include <QAction>
 #include <QProcess>
@@ -233,4 +234,46 @@ TEST_F(ProtocolsTest, TheToolCreatesOrWritesNothing)
     const QVariant id = last.mid(11);
     EXPECT_EQ(ranking(id), (QStringList{"Аа:B", "Бб:C"}));
     EXPECT_EQ(scalar("select CREATEDATE from RANKING_PROTOCOLS").toDate(), QDate(2025, 1, 20));
+}
+
+TEST_F(ProtocolsTest, ExecuteRefusesBadParametersBeforeAnyWindow)
+{
+    sql(QStringLiteral(
+            "insert into GUIDE_DISCIPLINE (DISCIPLINEID, DISCIPLINE) values (906, 'Д')"));
+    ASSERT_NO_FATAL_FAILURE(startAs(QStringLiteral("SYSDBA"), {}));
+    RegisterServer(VELMOR_PROTOCOLS_PLUGIN);
+    m_application.Plugins()->Update();
+    IVelmPluginItem *item = m_application.Plugins()->Item(QStringLiteral("Protocols"));
+    item->SetConnect(true);
+    const auto execute
+            = [item](std::initializer_list<std::pair<const char *, const char *>> entries) {
+                  const std::unique_ptr<ILxParams> params = CoLxParams::Create();
+                  for (const auto &[name, value] : entries)
+                      params->SetValue(QString::fromLatin1(name), QString::fromUtf8(value));
+                  return messageOf([&] {
+                      const QVariant result = item->Execute(params.get());
+                      if (!result.toBool())
+                          throw LxError(QStringLiteral("false"));
+                  });
+              };
+    EXPECT_EQ(execute({{"Action", "NoSuchAction"}}), QStringLiteral("false"));
+    EXPECT_EQ(execute({{"Action", "protocolsview"}, {"PROTOCOLID", "12a"}}),
+              QStringLiteral("Параметр \"PROTOCOLID\" должен быть целым числом: \"12a\""));
+    EXPECT_EQ(execute({{"Action", "ProtocolsView"}, {"PROTOCOLID", "424242"}}),
+              QStringLiteral("Протокол 424242 не найден"));
+    EXPECT_EQ(execute({{"Action", "ProtocolCreate"},
+                       {"EDUYEAR", "2024"},
+                       {"SEMESTER", "один"},
+                       {"DISCIPLINEID", "906"}}),
+              QStringLiteral("Параметр \"SEMESTER\" должен быть целым числом: \"один\""));
+    EXPECT_EQ(execute({{"Action", "ProtocolCreate"}, {"ParentProtocolID", "77"}}),
+              QStringLiteral("Протокол 77 не найден"));
+    // The register's current student has no speciality.
+    EXPECT_EQ(execute({{"Action", "ProtocolCreate"},
+                       {"EDUYEAR", "2024"},
+                       {"SEMESTER", "1"},
+                       {"DISCIPLINEID", "906"}}),
+              QStringLiteral("У текущего студента не указана специальность"));
+    EXPECT_EQ(scalar("select count(*) from RANKING_PROTOCOLS").toInt(), 0);
+    item->SetConnect(false);
 }
