@@ -135,11 +135,15 @@ QStringList BStudyPlanFixture::rows(const QString &sql)
 
 QStringList BStudyPlanFixture::journal()
 {
-    return rows(QStringLiteral(
-            "select case when A.MODULENAME is null then '  ' else '' end || A.ACTIONTYPE || ':' "
-            "|| A.ACTIONINFO from JOURNAL_ACTIONS A where A.MODULENAME = 'Учебный план' or "
-            "A.PARENTID in (select P.ID from JOURNAL_ACTIONS P where P.MODULENAME = 'Учебный "
-            "план') order by A.ID"));
+    // A child row names its parent by PARENTID and carries no module name.
+    QStringList out;
+    for (const QString &row : rows(QStringLiteral(
+                 "select case when A.MODULENAME is null then 1 else 0 end, A.ACTIONTYPE || ':' || "
+                 "A.ACTIONINFO from JOURNAL_ACTIONS A where A.MODULENAME = 'Учебный план' or "
+                 "A.PARENTID in (select P.ID from JOURNAL_ACTIONS P where P.MODULENAME = "
+                 "'Учебный план') order by A.ID")))
+        out << (row.startsWith(QLatin1Char('1')) ? QStringLiteral("  ") : QString()) + row.mid(2);
+    return out;
 }
 
 void BStudyPlanFixture::mark(const QList<int> &rows)
@@ -148,4 +152,13 @@ void BStudyPlanFixture::mark(const QList<int> &rows)
     for (int row : rows)
         selection->select(m_window->Grid()->model()->index(row, 0),
                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void BStudyPlanFixture::choose(qint64 variant, int discipline)
+{
+    Entries.Select = [variant, discipline](TStudyplanParams &p) {
+        p.VariantID = variant;
+        p.DisciplineID = qint16(discipline);
+        return true;
+    };
 }

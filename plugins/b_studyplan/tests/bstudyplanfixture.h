@@ -52,6 +52,8 @@ protected:
     QStringList journal();
     // Selects register rows (students 101..105 are rows 0..4).
     void mark(const QList<int> &rows);
+    // The selector will choose this variant.
+    void choose(qint64 variant, int discipline);
 
     TestVariantEntries Entries;
 };
