@@ -11,6 +11,7 @@
 #include <velmfb/datasetmodel.h>
 #include <velmlib/fieldutils.h>
 #include <velmlib/gridutils.h>
+#include <velmlib/lxfield.h>
 #include <velmlib/lxfields.h>
 #include <velmlib/velmutils.h>
 #include <velmlib/windowactions.h>
@@ -85,6 +86,8 @@ void TfmProtocols::buildUserInterface()
 
     auto filterBox = [](const QList<TProtocols::Choice> &choices) {
         auto *box = new QComboBox;
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(12);
         box->addItem(LxTr("(все)"), QVariant());
         for (const auto &choice : choices)
             box->addItem(choice.name, choice.id);
@@ -142,9 +145,15 @@ void TfmProtocols::showCurrent()
     // Only the list's columns: keys and helpers stay hidden.
     for (int column = 0; column < list.fieldCount(); ++column)
         m_grid->setColumnHidden(column, !TProtocols::Columns().contains(list.fieldName(column)));
+    // The repository's widths; the captions come through the model.
     if (FieldsRepLoaded()) {
-        ApplyGridRepository(m_grid, FieldsRep(), QStringLiteral("Protocols_"));
-        m_grid->horizontalHeader()->setStretchLastSection(true);
+        const int charWidth = m_grid->fontMetrics().averageCharWidth();
+        for (const QString &name : TProtocols::Columns()) {
+            const TLxField *field = FieldsRep().FN(name, QStringLiteral("Protocols_"));
+            const int column = list.fieldIndex(name);
+            if (field && column >= 0 && field->GetWidth() > 0)
+                m_grid->setColumnWidth(column, field->GetWidth() * charWidth + 8);
+        }
     }
     // The list's columns in the list's order.
     QHeaderView *header = m_grid->horizontalHeader();
