@@ -5,12 +5,13 @@
 
 #include <optional>
 
-// Colours of the console as scripts pass them (TColor: 0x00BBGGRR).
+// Colours of the console as scripts pass them (TColor: 0x00BBGGRR; negative: a system colour
+// by its index in the low byte, as the engine's clWindowText and clWindow are).
 namespace ReplColor {
-inline constexpr int WindowText = -16777208; // clWindowText
-inline constexpr int Window = -16777211;     // clWindow
-inline constexpr int Blue = 0xFF0000;        // clBlue
-inline constexpr int Red = 0x0000FF;         // clRed
+inline constexpr int WindowText = -0x7FFFFFF8; // clWindowText
+inline constexpr int Window = -0x7FFFFFFB;     // clWindow
+inline constexpr int Blue = 0xFF0000;          // clBlue
+inline constexpr int Red = 0x0000FF;           // clRed
 } // namespace ReplColor
 
 // Where a job writes its messages: the wizards' rich text, velmrepl's standard output.

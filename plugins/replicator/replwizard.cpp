@@ -78,6 +78,8 @@ TfmReplWizard::TfmReplWizard(const TReplJob &job,
     nameLayout->addWidget(browse);
     fileLayout->addWidget(m_optionsGroup, 1);
     fileLayout->addWidget(m_fileGroup);
+    // Takes the room the options leave when the import keeps them for a page of their own.
+    fileLayout->addStretch(0);
     m_pages->addWidget(filePage);
 
     // An import shows its options on a page of their own; an export beside the file name.

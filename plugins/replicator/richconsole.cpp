@@ -13,10 +13,11 @@ TReplRichConsole::TReplRichConsole(QWidget *parent)
 
 QColor TReplRichConsole::ColorOf(int color) const
 {
-    if (color == ReplColor::WindowText)
-        return palette().color(QPalette::Text);
-    if (color == ReplColor::Window)
-        return palette().color(QPalette::Base);
+    if (color < 0) {
+        // System colours: COLOR_WINDOW (5) and COLOR_WINDOWTEXT (8) matter here.
+        return (color & 0xFF) == 5 ? palette().color(QPalette::Base)
+                                   : palette().color(QPalette::Text);
+    }
     const quint32 bgr = quint32(color);
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
 }
@@ -43,7 +44,7 @@ void TReplRichConsole::OutMessage(const QString &text, int color, int size, int 
     format.setFontFamilies({QStringLiteral("MS Sans Serif"), font().family()});
     format.setFontPointSize(size > 0 ? size : 8);
     format.setForeground(ColorOf(color));
-    if (background != ReplColor::Window)
+    if (background >= 0 || (background & 0xFF) != 5)
         format.setBackground(ColorOf(background));
     append(text, format);
     m_progressFormat = format;
