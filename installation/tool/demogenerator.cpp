@@ -1,6 +1,7 @@
 #include "demogenerator.h"
 
 #include "demobcard.h"
+#include "demobplan.h"
 #include "demomarkbook.h"
 #include "demominstat.h"
 #include "demoncorders.h"
@@ -648,6 +649,8 @@ void DemoGenerator::run()
         DemoMarkBook::make(transaction, m_settings.year, m_settings.seed);
     if (DemoTestLists::available(transaction))
         DemoTestLists::make(transaction);
+    if (DemoBPlan::available(transaction))
+        DemoBPlan::make(transaction, m_settings.year, m_settings.seed);
     if (DemoBCard::available(transaction))
         DemoBCard::make(transaction, m_settings.year, m_settings.seed);
     DemoMinStat::make(transaction);
