@@ -5,6 +5,8 @@
 #include "protocolsfixture.h"
 #include "studentinfo.h"
 
+#include <demoprotocols.h>
+
 #include <lxlib/lxerror.h>
 #include <velmcom/comserver.h>
 #include <velmdm/tdm.h>
@@ -276,4 +278,36 @@ TEST_F(ProtocolsTest, ExecuteRefusesBadParametersBeforeAnyWindow)
               QStringLiteral("У текущего студента не указана специальность"));
     EXPECT_EQ(scalar("select count(*) from RANKING_PROTOCOLS").toInt(), 0);
     item->SetConnect(false);
+}
+
+TEST_F(ProtocolsTest, TheDemoRanksTheCohortItFinds)
+{
+    // Two disciplines on sheets, the first with more students and a retake.
+    const qint64 first = addDiscipline(907);
+    const qint64 second = addDiscipline(908);
+    for (int i = 0; i < 6; ++i) {
+        addStudent(7201 + i, QStringLiteral("Студент %1").arg(i), first, 907);
+        addSheet(first + 1, QDate(2024, 12, 20), {{7201 + i, R{150 + i * 5, 60 + i}}});
+    }
+    addStudent(7210, QStringLiteral("Студент 9"), first, 907);
+    addSheet(first + 1, QDate(2024, 12, 20), {{7210, R{80, 30}}});
+    addSheet(first + 1, QDate(2025, 1, 15), {{7210, R{140, 60}}}, true);
+    for (int i = 0; i < 3; ++i) {
+        addStudent(7201 + i, QString(), second, 908);
+        addSheet(second + 1, QDate(2024, 12, 22), {{7201 + i, R{160, 70}}});
+    }
+    DemoProtocols::make(m_db.database(), DemoProtocols::defaultScript());
+    EXPECT_EQ(scalar("select count(*) from RANKING_PROTOCOLS").toInt(), 3);
+    EXPECT_EQ(scalar("select count(*) from RANKING_PROTOCOLS where DISCIPLINEID = 907 and "
+                     "PROTOCOLNUM is not null and PARENTPROTOCOLID is null")
+                      .toInt(),
+              1);
+    EXPECT_EQ(scalar("select CREATEDATE from RANKING_PROTOCOLS where PARENTPROTOCOLID is not null")
+                      .toDate(),
+              QDate(2025, 1, 16));
+    EXPECT_EQ(scalar("select count(*) from RANKING_PROTOCOLS where DISCIPLINEID = 908 and "
+                     "DEPARTMENTID = 1 and PROTOCOLNUM is null")
+                      .toInt(),
+              1);
+    EXPECT_EQ(scalar("select count(*) from STUDENT2PROTOCOL").toInt(), 7 + 7 + 3);
 }
