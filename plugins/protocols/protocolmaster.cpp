@@ -9,6 +9,7 @@
 #include <velmfb/query.h>
 #include <velmfb/transaction.h>
 #include <velmlib/velmutils.h>
+#include <velmscriptdb/scriptconditions.h>
 #include <velmtypelib/ivelmapplication.h>
 #include <velmtypelib/ivelmdata.h>
 
@@ -188,15 +189,14 @@ void TProtocolMaster::readCurrentStudent()
             = data && !data->IsEmpty() ? data->GetData(QStringLiteral("STUDENTID")) : QVariant();
     if (studentId.isNull())
         throw LxError(LxTr("Нет текущего студента"));
-    QString sql = data->GetSQL(QStringLiteral("SPECIALITYID,DEPARTMENTID"), 0, -1);
-    // Narrowed to the current student: before an ORDER BY, after the select's own WHERE.
-    const qsizetype order = sql.lastIndexOf(QStringLiteral("order by"), -1, Qt::CaseInsensitive);
-    QString head = order < 0 ? sql : sql.left(order);
-    const QString tail = order < 0 ? QString() : sql.mid(order);
-    const bool hasWhere = head.contains(QStringLiteral(" where "), Qt::CaseInsensitive);
-    head += hasWhere ? QStringLiteral(" and S.STUDENTID = ?STUDENTID ")
-                     : QStringLiteral(" where S.STUDENTID = ?STUDENTID ");
-    fb::Query query(*m_readTran, head + tail);
+    // Narrowed to the current student after the select's own WHERE, before its ORDER BY.
+    scriptdb::TScriptConditions narrowed;
+    narrowed.AddCondition(
+            QStringLiteral("STUDENT"), QStringLiteral("S.STUDENTID = ?STUDENTID"), true);
+    narrowed.SetApplied(true);
+    const QString sql
+            = narrowed.AppliedTo(data->GetSQL(QStringLiteral("SPECIALITYID,DEPARTMENTID"), 0, -1));
+    fb::Query query(*m_readTran, sql);
     query.setParam("STUDENTID", studentId);
     if (query.hasParam("CurDate"))
         query.setParam("CurDate", m_application->CurrentDate());
