@@ -16,7 +16,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCompleter>
+#include <QComboBox>
 #include <QDate>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -39,7 +39,7 @@ TTestListSheet_B::Column scoreColumn(int column)
     return TTestListSheet_B::Column(column - colCur);
 }
 
-// The final control's editor offers the named results as a pick list.
+// The final control's editor: a number typed in, or a named result picked from the list.
 class TResultDelegate : public QStyledItemDelegate
 {
 public:
@@ -48,21 +48,30 @@ public:
         , m_sheet(sheet)
     {}
 
-    QWidget *createEditor(QWidget *parent,
-                          const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override
+    QWidget *
+    createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
-            QStringList names;
-            for (const TTestListSheet_B::Result &result : m_sheet.Results())
-                names << result.Name;
-            auto *completer = new QCompleter(names, line);
-            completer->setCaseSensitivity(Qt::CaseInsensitive);
-            completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-            line->setCompleter(completer);
-        }
-        return editor;
+        auto *combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        for (const TTestListSheet_B::Result &result : m_sheet.Results())
+            combo->addItem(result.Name);
+        return combo;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *combo = static_cast<QComboBox *>(editor);
+        combo->setCurrentText(index.data().toString());
+        // A key typed over the cell replaces what it shows.
+        combo->lineEdit()->selectAll();
+    }
+    void setModelData(QWidget *editor,
+                      QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        const QString text = static_cast<QComboBox *>(editor)->currentText();
+        if (text != index.data().toString())
+            model->setData(index, text);
     }
 
 private:
