@@ -3,6 +3,7 @@
 #include <lxlib/lxerror.h>
 #include <lxlib/lxnls.h>
 #include <velmdm/requireright.h>
+#include <velmdm/tdm.h>
 #include <velmdm/windowtransaction.h>
 #include <velmfb/query.h>
 #include <velmfb/transaction.h>
@@ -56,6 +57,13 @@ void TProtocolConfirm::Ok()
                                             {QStringLiteral("PROTOCOLID"), m_protocolId}});
         if (rows != 1)
             throw LxError(LxTr("Протокол уже утверждён или удалён"));
+        if (DM)
+            DM->Journal(LxTr("Утверждён протокол ранжирования № %1 от %2")
+                                .arg(number, m_date.toString(QStringLiteral("dd.MM.yyyy"))),
+                        LxTr("Список протоколов"),
+                        QStringLiteral("*"),
+                        m_tran->handle(),
+                        0);
         m_tran->commit();
     } catch (...) {
         if (m_tran->isActive())

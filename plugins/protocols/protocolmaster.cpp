@@ -4,6 +4,7 @@
 #include <lxlib/lxlog.h>
 #include <lxlib/lxnls.h>
 #include <lxlib/xmlinifile.h>
+#include <velmdm/tdm.h>
 #include <velmfb/database.h>
 #include <velmfb/dataset.h>
 #include <velmfb/query.h>
@@ -545,6 +546,16 @@ void TProtocolMaster::Finish()
 {
     if (!CanFinish())
         return;
+    // Journalled on the process's own connection (not by the tool or the demo); a preliminary
+    // protocol only lives to be printed and leaves no row.
+    if (DM && DM->DB() == &m_database && !m_preliminary)
+        DM->Journal(LxTr("Создан протокол ранжирования: %1, %2, семестр %3")
+                            .arg(m_disciplineName, m_eduYearText)
+                            .arg(m_semester),
+                    LxTr("Мастер создания протоколов"),
+                    QStringLiteral("+"),
+                    m_tran->handle(),
+                    0);
     m_tran->commit();
     m_committedPreliminary = m_preliminary;
     m_succeeded = true;

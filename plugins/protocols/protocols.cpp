@@ -187,13 +187,19 @@ bool TProtocols::Delete()
         return false;
     if (Confirm && !Confirm(LxTr("Вы действительно хотите удалить текущий протокол?")))
         return false;
+    const QString what = LxTr("Удалён протокол ранжирования: %1, %2, семестр %3")
+                                 .arg(value(QStringLiteral("DISCIPLINE")).toString(),
+                                      value(QStringLiteral("EDUYEARSTR")).toString(),
+                                      value(QStringLiteral("SEMESTER")).toString());
     m_tran->ensureStarted();
     {
         fb::Savepoint savepoint(*m_tran, QStringLiteral("PROTOCOL_DELETE"));
         m_list->deleteCurrent();
-        savepoint.release();
+        if (DM)
+            DM->Journal(what, ModuleName(), QStringLiteral("-"), m_tran->handle(), 0);
+        m_tran->commitRetaining();
+        savepoint.committed();
     }
-    m_tran->commitRetaining();
     TellMarkBook(m_application);
     emit Reset();
     return true;

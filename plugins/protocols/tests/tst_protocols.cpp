@@ -96,6 +96,10 @@ TEST_F(ProtocolsTest, ConfirmationNeedsANumberOfAtMostFifteenCharacters)
               QStringLiteral("123456789012345"));
     EXPECT_EQ(scalar("select PROTOCOLDATE from RANKING_PROTOCOLS").toDate(), QDate(2025, 1, 31));
     EXPECT_EQ(scalar("select APPROVED_USERID from RANKING_PROTOCOLS").toInt(), 1);
+    EXPECT_EQ(scalar("select count(*) from JOURNAL_ACTIONS where ACTIONTYPE = '*' and ACTIONINFO = "
+                     "'Утверждён протокол ранжирования № 123456789012345 от 31.01.2025'")
+                      .toInt(),
+              1);
     EXPECT_EQ(messageOf([] { TProtocolConfirm again(21); }),
               QStringLiteral("Протокол уже утверждён"));
 }
@@ -199,6 +203,7 @@ TEST_F(ProtocolsTest, DeletingTellsTheGradeBookWhenItIsOpen)
     EXPECT_TRUE(list.Delete());
     EXPECT_EQ(m_log.Lines(QStringLiteral("FakeMarkBook: Action=Update")).size(), 1);
     EXPECT_EQ(scalar("select count(*) from RANKING_PROTOCOLS").toInt(), 0);
+    EXPECT_EQ(scalar("select count(*) from JOURNAL_ACTIONS where ACTIONTYPE = '-'").toInt(), 2);
     markBook->SetConnect(false);
 }
 
