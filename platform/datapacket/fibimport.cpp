@@ -184,10 +184,29 @@ struct TFIBImport::Run
     QStringList keyFields;
     std::vector<int> keyIndices; // fields of the file that are key fields
     std::unique_ptr<fb::Query> update, insert, exists;
+    // The file's field behind each parameter position of a statement (-1: none).
+    std::vector<int> updateFields, insertFields, existsFields;
     std::vector<QVariant> values;
     std::vector<bool> present;
     int row = 0;
 };
+
+namespace {
+
+// The file's field an attribute names: looked for from the field after the last one first.
+int fieldOf(const QHash<QString, int> &fieldIndex,
+            const TXMLDataSource &reader,
+            QStringView name,
+            int from)
+{
+    for (int f = from; f < reader.FieldCount(); ++f)
+        if (reader.Field(f).name == name)
+            return f;
+    const auto it = fieldIndex.constFind(name.toString());
+    return it == fieldIndex.cend() ? -1 : *it;
+}
+
+} // namespace
 
 TFIBImport::TFIBImport(fb::Database *database, fb::Transaction *transaction)
     : m_database(database)
@@ -236,11 +255,14 @@ bool TFIBImport::Execute(const QString &fileName, int rowCount)
                     [&](const QXmlStreamAttributes &a) {
                         ++run.row;
                         std::fill(run.present.begin(), run.present.end(), false);
+                        int next = 0; // attributes come in the fields' order as a rule
                         for (const QXmlStreamAttribute &attribute : a) {
-                            const auto it = run.fieldIndex.constFind(attribute.name().toString());
-                            if (it == run.fieldIndex.cend())
+                            const int index
+                                    = fieldOf(run.fieldIndex, reader, attribute.name(), next);
+                            if (index < 0)
                                 continue;
-                            const TXMLFieldDef &field = reader.Field(*it);
+                            next = index + 1;
+                            const TXMLFieldDef &field = reader.Field(index);
                             const auto value = valueOf(field, attribute.value());
                             if (!value)
                                 throw LxError(FormatText(LxTr("Файл \"%s\", строка %s, поле "
@@ -250,8 +272,8 @@ bool TFIBImport::Execute(const QString &fileName, int rowCount)
                                                           QString::number(run.row),
                                                           field.name,
                                                           attribute.value().toString()}));
-                            run.values[size_t(*it)] = *value;
-                            run.present[size_t(*it)] = true;
+                            run.values[size_t(index)] = *value;
+                            run.present[size_t(index)] = true;
                         }
                         writeRow(run);
                     });
@@ -359,6 +381,18 @@ void TFIBImport::buildStatements(Run &run)
         if (run.keyFields.contains(reader.Field(i).name, Qt::CaseInsensitive))
             run.keyIndices.push_back(i);
     }
+    // Parameters are set by position in the row loop: no name is looked up per row.
+    const auto fieldsOf = [&](const fb::Query &q) {
+        std::vector<int> fieldsByPosition;
+        for (int p = 0; p < q.paramCount(); ++p) {
+            const TXMLFieldDef *field = reader.FindField(q.paramName(p));
+            fieldsByPosition.push_back(field ? int(field - &reader.Field(0)) : -1);
+        }
+        return fieldsByPosition;
+    };
+    run.updateFields = fieldsOf(*run.update);
+    run.insertFields = fieldsOf(*run.insert);
+    run.existsFields = fieldsOf(*run.exists);
 }
 
 bool TFIBImport::execute(fb::Query &query)
@@ -381,17 +415,16 @@ void TFIBImport::writeRow(Run &run)
             throw rowError(FormatText(LxTr("нет значения ключевого поля \"%s\""),
                                       {reader.Field(key).name}));
     }
-    const auto fill = [&](fb::Query &q, bool keysOnly) {
-        if (keysOnly) {
-            for (const int key : run.keyIndices)
-                q.setParam(reader.Field(key).name, run.values[size_t(key)]);
-            return;
-        }
-        for (int i = 0; i < reader.FieldCount(); ++i) {
-            const QString &name = reader.Field(i).name;
-            if (!q.hasParam(name))
-                continue; // left out of the statements by OnGenerateSQLs
-            q.setParam(name, run.present[size_t(i)] ? run.values[size_t(i)] : QVariant());
+    const auto fill = [&](fb::Query &q, bool) {
+        const std::vector<int> &fields = &q == run.update.get()   ? run.updateFields
+                                         : &q == run.insert.get() ? run.insertFields
+                                                                  : run.existsFields;
+        for (size_t p = 0; p < fields.size(); ++p) {
+            const int f = fields[p];
+            if (f >= 0 && run.present[size_t(f)])
+                q.setParam(int(p), run.values[size_t(f)]);
+            else
+                q.setParam(int(p), QVariant());
         }
     };
     try {
