@@ -326,9 +326,11 @@ void TDMRepl::Compress(const QString &archFileName, const QString &filesMask)
         if (pattern.match(QFileInfo(path).fileName()).hasMatch())
             files << path;
     }
-    files.sort();
     // Written beside the package and renamed over it only when complete.
     const QString partial = archFileName + QStringLiteral(".part");
+    files.removeAll(QFileInfo(partial).absoluteFilePath());
+    files.removeAll(QFileInfo(archFileName).absoluteFilePath());
+    files.sort();
     QFile::remove(partial);
     {
         QuaZip zip(partial);
@@ -345,8 +347,14 @@ void TDMRepl::Compress(const QString &archFileName, const QString &filesMask)
             }
             QuaZipFile out(&zip);
             const QString entry = base.relativeFilePath(path);
-            if (!out.open(QIODevice::WriteOnly, QuaZipNewInfo(entry, path))
-                || out.write(in.readAll()) != in.size()) {
+            bool written = out.open(QIODevice::WriteOnly, QuaZipNewInfo(entry, path));
+            // A piece at a time: packets of any size, in little memory.
+            QByteArray buffer(256 * 1024, Qt::Uninitialized);
+            while (written && !in.atEnd()) {
+                const qint64 got = in.read(buffer.data(), buffer.size());
+                written = got >= 0 && out.write(buffer.constData(), got) == got;
+            }
+            if (!written) {
                 out.close();
                 zip.close();
                 QFile::remove(partial);
