@@ -1,6 +1,7 @@
 #include "fmprotocolmaster.h"
 
 #include "protocols.h"
+#include "protocolsmodel.h"
 
 #include <lxlib/lxerror.h>
 #include <lxlib/lxnls.h>
@@ -196,7 +197,11 @@ void TfmProtocolMaster::buildUserInterface()
     auto *thresholdsLayout = new QVBoxLayout(thresholdsPage);
     thresholdsLayout->addWidget(new QLabel(LxTr("Показатели ECTS")));
     m_thresholds = new QTableView;
-    m_thresholds->setModel(new fb::DataSetModel(&m_master->Thresholds(), m_thresholds));
+    auto *thresholds = new TProtocolsModel(&m_master->Thresholds(), m_thresholds);
+    thresholds->SetCaptions({{QStringLiteral("ECTS"), QStringLiteral("ECTS")},
+                             {QStringLiteral("CREDITS_MIN"), LxTr("Баллы от")},
+                             {QStringLiteral("CREDITS_MAX"), LxTr("Баллы до")}});
+    m_thresholds->setModel(thresholds);
     m_thresholds->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_thresholds->verticalHeader()->hide();
     thresholdsLayout->addWidget(m_thresholds);

@@ -8,8 +8,12 @@
 QVariant TProtocolsModel::data(const QModelIndex &index, int role) const
 {
     const QVariant value = fb::DataSetModel::data(index, role);
-    if (role == Qt::DisplayRole && value.typeId() == QMetaType::QDate)
+    if (role != Qt::DisplayRole)
+        return value;
+    if (value.typeId() == QMetaType::QDate)
         return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    if (value.typeId() == QMetaType::Double)
+        return QString::number(value.toDouble(), 'f', 2);
     return value;
 }
 
@@ -17,7 +21,9 @@ QVariant TProtocolsModel::headerData(int section, Qt::Orientation orientation, i
 {
     const fb::DataSet *ds = dataSet();
     if (role == Qt::DisplayRole && orientation == Qt::Horizontal && ds && ds->isOpen()
-        && section < ds->fieldCount())
-        return FieldDisplayLabel(*ds, ds->fieldName(section));
+        && section < ds->fieldCount()) {
+        const QString name = ds->fieldName(section);
+        return m_captions.value(name, FieldDisplayLabel(*ds, name));
+    }
     return fb::DataSetModel::headerData(section, orientation, role);
 }
