@@ -42,6 +42,10 @@ TfmBDeliverMaster::TfmBDeliverMaster(IVelmApplication *application,
     ShowInformation = [](const QString &message) { MsgInformationAnywhere(message); };
     m_master.Confirm = [](const QString &text) { return MsgConfirmation(text); };
     auto *layout = new QVBoxLayout(this);
+    // The year and semester being delivered stay in sight past the first page.
+    m_about = new QLabel(this);
+    m_about->setWordWrap(true);
+    layout->addWidget(m_about);
     m_pages = new QStackedWidget(this);
 
     auto *first = new QWidget(m_pages);
@@ -181,6 +185,13 @@ void TfmBDeliverMaster::takeParams()
 void TfmBDeliverMaster::showPage()
 {
     m_pages->setCurrentIndex(m_master.CurrentPage());
+    QString year;
+    for (const TBDeliverMaster::Year &y : m_master.Years())
+        if (y.year == m_master.EduYear())
+            year = y.name;
+    m_about->setText(m_master.CurrentPage() == TBDeliverMaster::ParamsPage
+                             ? QString()
+                             : LxTr("Уч. год: %1; Семестр: %2").arg(year).arg(m_master.Semester()));
     if (m_master.CurrentPage() == TBDeliverMaster::PlansPage) {
         const QSignalBlocker blocker(m_plans);
         m_plans->clear();

@@ -56,6 +56,7 @@ private:
     void saveYear();
 
     TBDeliverMaster m_master;
+    QLabel *m_about = nullptr;
     QStackedWidget *m_pages = nullptr;
     QRadioButton *m_byPlan = nullptr;
     QRadioButton *m_byUser = nullptr;

@@ -9,6 +9,7 @@
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -25,41 +26,49 @@ TfrModule::TfrModule(TVariantEditor &editor, qint64 moduleId, QWidget *parent)
     grid->addWidget(new QLabel(LxTr("№ модуля"), this), 0, 0);
     m_number = new QLabel(this);
     grid->addWidget(m_number, 0, 1);
-    grid->addWidget(new QLabel(LxTr("Название модуля"), this), 1, 0);
+    grid->addWidget(new QLabel(LxTr("Название модуля"), this), 1, 0, Qt::AlignTop);
     m_theme = new QPlainTextEdit(this);
     m_theme->setWordWrapMode(QTextOption::WordWrap);
     m_theme->setFixedHeight(fontMetrics().height() * 3 + 8);
-    grid->addWidget(m_theme, 1, 1, 1, 5);
+    grid->addWidget(m_theme, 1, 1);
     grid->addWidget(new QLabel(LxTr("кредитов"), this), 2, 0);
+    auto *control = new QHBoxLayout;
     m_credits = new QDoubleSpinBox(this);
     m_credits->setRange(0, 100);
     m_credits->setSingleStep(0.5);
     m_credits->setDecimals(2);
-    grid->addWidget(m_credits, 2, 1);
-    grid->addWidget(new QLabel(LxTr("Семестр итогового модульного контроля"), this), 2, 2);
+    control->addWidget(m_credits);
+    control->addSpacing(12);
+    control->addWidget(new QLabel(LxTr("Семестр итогового модульного контроля"), this));
     m_delta = new QComboBox(this);
     m_delta->addItem(LxTr("Семестр начала изучения дисциплины"), 0);
     for (int delta = 1; delta <= 11; ++delta)
         m_delta->addItem(LxTr("Семестр начала изучения дисциплины") + QStringLiteral(" + ")
                                  + QString::number(delta),
                          delta);
-    grid->addWidget(m_delta, 2, 3, 1, 3);
-    grid->addWidget(new QLabel(LxTr("Количество часов:"), this), 3, 0);
-    grid->addWidget(new QLabel(LxTr("всего"), this), 3, 1);
+    m_delta->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_delta->setMinimumContentsLength(16);
+    control->addWidget(m_delta, 1);
+    grid->addLayout(control, 2, 1);
+    grid->addWidget(new QLabel(LxTr("Количество часов:"), this), 3, 0, Qt::AlignBottom);
+    auto *hoursGrid = new QGridLayout;
+    hoursGrid->addWidget(new QLabel(LxTr("всего"), this), 0, 0);
     m_total = new QLabel(this);
-    grid->addWidget(m_total, 4, 1);
+    m_total->setMinimumWidth(fontMetrics().averageCharWidth() * 6);
+    hoursGrid->addWidget(m_total, 1, 0);
     const QList<QPair<QString, QString>> hours = {{"HOURS_AUD_LECT", LxTr("лекц.")},
                                                   {"HOURS_AUD_PRACT", LxTr("практ.")},
                                                   {"HOURS_AUD_LAB", LxTr("лаб.")},
                                                   {"HOURS_AUD_SEMINAR", LxTr("семин.")},
                                                   {"HOURS_SELF", LxTr("сам.")},
                                                   {"HOURS_PRACT", LxTr("практика")}};
-    int column = 2;
+    int column = 1;
     for (const auto &[field, caption] : hours) {
         auto *spin = new QSpinBox(this);
         spin->setRange(0, 32767);
-        grid->addWidget(new QLabel(caption, this), 3, column);
-        grid->addWidget(spin, 4, column);
+        spin->setFixedWidth(fontMetrics().averageCharWidth() * 9);
+        hoursGrid->addWidget(new QLabel(caption, this), 0, column);
+        hoursGrid->addWidget(spin, 1, column);
         m_hours << qMakePair(field, spin);
         connect(spin, &QSpinBox::valueChanged, this, [this, field = field](int value) {
             write(field, value);
@@ -67,6 +76,9 @@ TfrModule::TfrModule(TVariantEditor &editor, qint64 moduleId, QWidget *parent)
         spin->installEventFilter(this);
         ++column;
     }
+    hoursGrid->setColumnStretch(column, 1);
+    grid->addLayout(hoursGrid, 3, 1);
+    grid->setColumnStretch(1, 1);
     connect(m_credits, &QDoubleSpinBox::valueChanged, this, [this](double value) {
         write(QStringLiteral("CREDITS"), value);
     });

@@ -94,6 +94,8 @@ void TfrVariant::rebuilt()
 {
     m_placing = true;
     m_tree->expandAll();
+    for (int column = 1; column < m_model->columnCount(); ++column)
+        m_tree->resizeColumnToContents(column);
     if (m_variants && m_variants->isOpen() && m_variants->currentRow() >= 0)
         m_tree->setCurrentIndex(m_model->indexOfDataSetRow(m_variants->currentRow()));
     m_placing = false;
