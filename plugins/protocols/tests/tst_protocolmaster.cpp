@@ -381,3 +381,38 @@ TEST_F(ProtocolMasterTest, ASilentAbortRollsBackWithoutARedLine)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from RANKING_PROTOCOLS")).toInt(), 0);
     EXPECT_TRUE(m_log.Lines(QStringLiteral("Protocol creation:")).isEmpty());
 }
+
+TEST_F(ProtocolMasterTest, SelectedStudentsComeThroughTheRegister)
+{
+    const qint64 variant = addDiscipline(808);
+    for (int id = 101; id <= 105; ++id) {
+        addStudent(id, QString(), variant, 808);
+        addSheet(variant + 1, QDate(2024, 12, 20), {{id, R{100 + id - 100, 60}}});
+    }
+    ASSERT_NO_FATAL_FAILURE(startAs(QStringLiteral("SYSDBA"), {}));
+    auto m = master(808);
+    m->SetProtocolFor(TProtocolInputs::Selected);
+    const QVariant id = create(*m);
+    // Nothing marked: the register's current student alone.
+    const QStringList rows = ranking(id);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].section(':', 0, 0),
+              m_application.Data()->GetData(QStringLiteral("FIO")).toString());
+}
+
+TEST_F(ProtocolMasterTest, TheChoicesOfANewProtocolAreRemembered)
+{
+    sql(QStringLiteral(
+            "insert into GUIDE_DISCIPLINE (DISCIPLINEID, DISCIPLINE) values (809, 'Д')"));
+    ASSERT_NO_FATAL_FAILURE(startAs(QStringLiteral("SYSDBA"), {}));
+    {
+        TProtocolMaster m(*DM->DB(), &m_application, argsFor(809));
+        EXPECT_EQ(m.RankingType(), 0);
+        EXPECT_EQ(m.ProtocolFor(), int(TProtocolInputs::Faculty));
+        m.SetRankingType(1);
+        m.SetProtocolFor(TProtocolInputs::Selected);
+    }
+    TProtocolMaster again(*DM->DB(), &m_application, argsFor(809));
+    EXPECT_EQ(again.RankingType(), 1);
+    EXPECT_EQ(again.ProtocolFor(), int(TProtocolInputs::Selected));
+}
