@@ -5,6 +5,9 @@
 #include <lxlib/lxnls.h>
 #include <velmfb/dataset.h>
 #include <velmfb/datasettreemodel.h>
+#include <velmlib/fieldutils.h>
+#include <velmlib/lxfield.h>
+#include <velmlib/lxfields.h>
 
 #include <QFont>
 #include <QGroupBox>
@@ -43,10 +46,22 @@ TfrStudyPlan::TfrStudyPlan(TBStudyPlans &plans, QWidget *parent)
     layout->addWidget(box, 1);
 
     m_model = new fb::DataSetTreeModel(this);
-    m_model->setColumns({{QString(), LxTr("Дисциплина/модуль")},
-                         {QString(), LxTr("Кредиты")},
-                         {QStringLiteral("HOURS_ALL"), LxTr("Часы")},
-                         {QStringLiteral("HOURS_AUD"), LxTr("Ауд.")}});
+    // Captions and widths come from the fields of the repository key "StudyPlan" when it is
+    // loaded.
+    const QStringList fields = {"DMTITLE", "CREDITS", "HOURS_ALL", "HOURS_AUD"};
+    QStringList captions = {LxTr("Дисциплина/модуль"), LxTr("Кредиты"), LxTr("Часы"), LxTr("Ауд.")};
+    QList<int> widths = {60, 10, 8, 8};
+    if (FieldsRepLoaded())
+        for (int i = 0; i < fields.size(); ++i)
+            if (const TLxField *field = FieldsRep().FN(QStringLiteral("StudyPlan_") + fields[i])) {
+                captions[i] = field->GetGridCaption();
+                if (field->GetWidth() > 0)
+                    widths[i] = field->GetWidth();
+            }
+    m_model->setColumns({{QString(), captions[0]},
+                         {QString(), captions[1]},
+                         {QStringLiteral("HOURS_ALL"), captions[2]},
+                         {QStringLiteral("HOURS_AUD"), captions[3]}});
     m_model->setDisplayFunction(
             [](const fb::DataSet &ds, int row, int column, int role) -> QVariant {
                 const QString type = ds.value(row, "ITEMTYPE").toString();
@@ -76,7 +91,8 @@ TfrStudyPlan::TfrStudyPlan(TBStudyPlans &plans, QWidget *parent)
             });
     m_model->setDataSet(&m_plans.Items(), "VARIANTID", "PARENTVARIANTID", "CHILDCOUNT");
     m_tree->setModel(m_model);
-    m_tree->setColumnWidth(0, fontMetrics().averageCharWidth() * 60);
+    for (int i = 0; i < widths.size(); ++i)
+        m_tree->setColumnWidth(i, fontMetrics().averageCharWidth() * widths[i]);
     m_model->setHeaderData(2, Qt::Horizontal, LxTr("Часы (всего)"), Qt::ToolTipRole);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TfrStudyPlan::rebuilt);
     connect(m_tree->selectionModel(),
