@@ -42,10 +42,12 @@ QVariant TProtocolsPlugin::DoExecute(ILxParams *params)
         return true;
     }
     if (action.compare(QLatin1String("ProtocolCreate"), Qt::CaseInsensitive) == 0) {
-        RequireRight(QStringLiteral("actProtocolsCreateRelative"));
+        const TProtocolMasterArgs args = TProtocolMasterArgs::FromParams(entries);
+        // A dependent protocol is the list's command, a new one the grade book's.
+        RequireRight(args.ParentProtocolID.isNull() ? QStringLiteral("actMarkBookProtocolCreate")
+                                                    : QStringLiteral("actProtocolsCreateRelative"));
         if (!DM || !DM->DB())
             throw LxError(LxTr("Нет соединения с базой данных"));
-        const TProtocolMasterArgs args = TProtocolMasterArgs::FromParams(entries);
         TfmProtocolMaster master(*DM->DB(), Application(), args);
         master.exec();
         return master.Succeeded();
