@@ -18,6 +18,7 @@
 #include <velmfb/query.h>
 #include <velmfb/transaction.h>
 
+#include <QDate>
 #include <QPushButton>
 
 #include <cstdio>
@@ -139,9 +140,11 @@ const QString CohortSql = QStringLiteral(
         "<= :SEMKEY)) as BEGINKEY from STUDENTS S inner join V_STUDENT_MODULES SM on "
         "SM.STUDENTID = S.STUDENTID and SM.DISCIPLINEID = :DISCIPLINEID and SM.STUDYPLANID <= "
         ":SEMKEY inner join B_VARIANT_MODULE VM on VM.VARIANTID = SM.VARIANTID and VM.MODULENUM "
-        "<= :MAXMODULENUM left join V_STUDENT2TESTLIST_LASTRETAKE LR on LR.STUDENTID = "
-        "S.STUDENTID and LR.VARIANTID = SM.VARIANTID left join STUDENT2TESTLIST S2T on "
-        "S2T.STUDENTID = LR.STUDENTID and S2T.TESTLISTID = LR.TESTLISTID where S.SPECIALITYID = "
+        "<= :MAXMODULENUM left join STUDENT2TESTLIST S2T on S2T.STUDENTID = S.STUDENTID and "
+        "S2T.TESTLISTID = (select first 1 S2.TESTLISTID from STUDENT2TESTLIST S2 inner join "
+        "B_TESTLIST T2 on T2.TESTLISTID = S2.TESTLISTID where S2.STUDENTID = S.STUDENTID and "
+        "T2.VARIANTID = SM.VARIANTID and T2.TESTDATE <= :CREATEDATE order by T2.TESTDATE desc, "
+        "T2.TESTLISTID desc) where S.SPECIALITYID = "
         ":SPECIALITYID and exists (select 1 from V_STUDENT_MODULES SM1 where SM1.STUDENTID = "
         "S.STUDENTID and SM1.DISCIPLINEID = :DISCIPLINEID and SM1.EDUYEAR = :EDUYEAR and "
         "SM1.SEMESTER = :SEMESTER) group by S.STUDENTID, S.FIO");
@@ -157,6 +160,7 @@ int directRanking(fb::Database &db, int speciality)
     cohort.setParam("SEMKEY", Year * 100 + Semester);
     cohort.setParam("MAXMODULENUM", 99);
     cohort.setParam("SPECIALITYID", speciality);
+    cohort.setParam("CREATEDATE", QDate::currentDate());
     cohort.execute();
     struct Row
     {

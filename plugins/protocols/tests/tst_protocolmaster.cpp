@@ -416,3 +416,24 @@ TEST_F(ProtocolMasterTest, TheChoicesOfANewProtocolAreRemembered)
     EXPECT_EQ(again.RankingType(), 1);
     EXPECT_EQ(again.ProtocolFor(), int(TProtocolInputs::Selected));
 }
+
+TEST_F(ProtocolMasterTest, AProtocolCountsTheSheetsUpToItsDate)
+{
+    const qint64 variant = addDiscipline(810);
+    addStudent(6601, QStringLiteral("Аа"), variant, 810);
+    addStudent(6602, QStringLiteral("Бб"), variant, 810);
+    addSheet(variant + 1, QDate(2024, 12, 20), {{6601, R{170, 100}}, {6602, R{90, 30}}});
+    addSheet(variant + 1, QDate(2025, 1, 15), {{6602, R{150, 80}}}, true);
+    ASSERT_NO_FATAL_FAILURE(startAs(QStringLiteral("SYSDBA"), {}));
+    const struct
+    {
+        QDate date;
+        QStringList expected;
+    } cases[] = {{QDate(2024, 12, 25), {"Аа:B", "Бб:FX"}}, {QDate(2025, 1, 15), {"Аа:B", "Бб:C"}}};
+    for (const auto &c : cases) {
+        auto m = master(810, 1);
+        m->SetCreateDate(c.date);
+        const QVariant id = create(*m);
+        EXPECT_EQ(ranking(id), c.expected) << c.date.toString().toStdString();
+    }
+}
