@@ -2,13 +2,14 @@
 //  - the export of every student (the packet written by SQL2XML, the package by Compress)
 //    against the same select fetched raw, the packet's bytes written by a plain loop and
 //    zipped the same way;
-//  - the import of that packet into the emptied register (TFIBImport, umExists) against a
-//    raw loop running the same prepared exists and insert statements with the same values;
+//  - the import of that packet into an empty database (TFIBImport, umExists; the reference
+//    rows taken in beforehand) against a raw loop running the same prepared exists and insert
+//    statements with the same values; each run is rolled back;
 //  - the peak memory (VmHWM) after exporting and importing a tenth of the students and after
 //    all of them: the writer and the reader hold one row at a time.
 // The sides take turns; every figure is the best of the runs.
 //
-//     replbench <database> [runs]
+//     replbench <database> <empty database> [runs]
 
 #include "dmrepl.h"
 #include "replconsole.h"
@@ -48,7 +49,8 @@ public:
 
 QString studentsSql(int limit)
 {
-    return limit > 0 ? QStringLiteral("select first %1 S.* from STUDENTS S order by S.STUDENTID").arg(limit)
+    return limit > 0 ? QStringLiteral("select first %1 S.* from STUDENTS S order by S.STUDENTID")
+                               .arg(limit)
                      : QStringLiteral("select S.* from STUDENTS S order by S.STUDENTID");
 }
 
@@ -70,8 +72,11 @@ struct Export
 };
 
 // SQL2XML and Compress as the export script calls them; the packet is copied to keep.
-Export exportStudents(fb::Database &db, const QString &tempRoot, const QString &package,
-                      const QString &keep, int limit)
+Export exportStudents(fb::Database &db,
+                      const QString &tempRoot,
+                      const QString &package,
+                      const QString &keep,
+                      int limit)
 {
     TReplJob job = *TReplJob::Find(QStringLiteral("rpExportStudents"));
     TReplEnvironment env;
@@ -83,7 +88,8 @@ Export exportStudents(fb::Database &db, const QString &tempRoot, const QString &
     TDMRepl repl(job, env, console);
     repl.Tran().start();
     Export result;
-    result.rows = repl.SQL2XML(studentsSql(limit), QStringLiteral("students.xml"), QStringLiteral("OWNER"));
+    result.rows = repl.SQL2XML(
+            studentsSql(limit), QStringLiteral("students.xml"), QStringLiteral("OWNER"));
     repl.Compress(package, repl.TempDir() + QStringLiteral("/*.xml"));
     repl.Tran().rollback();
     result.ms = double(timer.nsecsElapsed()) / 1e6;
@@ -94,7 +100,10 @@ Export exportStudents(fb::Database &db, const QString &tempRoot, const QString &
     return result;
 }
 
-double exportBaseline(fb::Database &db, const QByteArray &bytes, const QString &file, const QString &package)
+double exportBaseline(fb::Database &db,
+                      const QByteArray &bytes,
+                      const QString &file,
+                      const QString &package)
 {
     QElapsedTimer timer;
     timer.start();
@@ -128,37 +137,78 @@ double exportBaseline(fb::Database &db, const QByteArray &bytes, const QString &
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-void emptyRegister(fb::Transaction &tr)
+// The reference rows of the source, taken into the empty database for good.
+void copyGuides(fb::Database &source, fb::Database &target, const QString &tempRoot)
 {
-    for (const char *table : {"HS_FIO", "HS_DEPARTMENT", "HS_SPECIALITY", "HS_COURSE", "HS_GROUPNUM",
-                              "HS_EDUFORM", "HS_EDUBASIS", "HS_STATUS", "HS_MOVEMENT", "STUDENTS"})
-        fb::Query::run(tr, QStringLiteral("delete from ") + QLatin1String(table));
+    TReplJob job = *TReplJob::Find(QStringLiteral("rpExportGuides"));
+    TReplEnvironment env;
+    env.hostDatabase = &source;
+    env.tempRoot = tempRoot;
+    QuietConsole console;
+    TDMRepl repl(job, env, console);
+    repl.Tran().start();
+    fb::Transaction tr(target);
+    TFIBImport import(&target, &tr);
+    QString error;
+    import.OnError = [&](const QString &message) { error = message;
+};
+for (const char *table : {"GUIDE_EDUYEAR",
+                          "GUIDE_DEPARTMENT",
+                          "GUIDE_SPECIALITY",
+                          "GUIDE_EDUFORM",
+                          "GUIDE_EDUBASIS",
+                          "GUIDE_STATUS",
+                          "GUIDE_MOVEMENT",
+                          "GUIDE_REASON",
+                          "GUIDE_COUNTRY",
+                          "GUIDE_REGION",
+                          "GUIDE_FAMILYSTATUS",
+                          "GUIDE_DIRECTIONPLACETYPE",
+                          "GUIDE_DIRECTIONPLACE",
+                          "GUIDE_APPOINTMENT",
+                          "GUIDE_POST",
+                          "GUIDE_HOSPITALTYPE",
+                          "GUIDE_HOSPITALSTATUS",
+                          "GUIDE_MINISTRY"}) {
+    const QString name = QLatin1String(table);
+    const int rows = repl.SQL2XML(
+            QStringLiteral("select * from ") + name, name + QStringLiteral(".xml"), {});
+    if (rows == 0)
+        continue;
+    import.SetTableName(name);
+    if (!import.Execute(repl.TempDir() + u'/' + name + QStringLiteral(".xml"), rows))
+        throw LxError(error);
 }
+if (tr.isActive())
+    tr.commit();
+repl.Tran().rollback();
+} // namespace
 
-double importStudents(fb::Database &db, const QString &packet, int rows, QString *existsSql, QString *insertSql)
+double importStudents(
+        fb::Database &db, const QString &packet, int rows, QString *existsSql, QString *insertSql)
 {
     fb::Transaction tr(db);
     tr.start();
-    emptyRegister(tr);
     TFIBImport import(&db, &tr);
     import.SetTableName(QStringLiteral("STUDENTS"));
     QString error;
-    import.OnError = [&](const QString &message) { error = message; };
-    QElapsedTimer timer;
-    timer.start();
-    const bool ok = import.Execute(packet, rows);
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    tr.rollback();
-    if (!ok)
-        throw LxError(error);
-    if (existsSql)
-        *existsSql = import.ExistsSQL();
-    if (insertSql)
-        *insertSql = import.InsertSQL();
-    return ms;
+    import.OnError = [&](const QString &message) { error = message;
+};
+QElapsedTimer timer;
+timer.start();
+const bool ok = import.Execute(packet, rows);
+const double ms = double(timer.nsecsElapsed()) / 1e6;
+tr.rollback();
+if (!ok)
+    throw LxError(error);
+if (existsSql)
+    *existsSql = import.ExistsSQL();
+if (insertSql)
+    *insertSql = import.InsertSQL();
+return ms;
 }
 
-// The rows as the insert takes them, read from the database beforehand.
+// The rows as the insert takes them, read from the source database beforehand.
 struct Values
 {
     QStringList columns;
@@ -173,7 +223,9 @@ Values readValues(fb::Database &db, const QString &insertSql)
         values.columns << column.trimmed();
     fb::Transaction tr(db);
     tr.start();
-    fb::Query query(tr, QStringLiteral("select %1 from STUDENTS order by STUDENTID").arg(values.columns.join(u',')));
+    fb::Query query(tr,
+                    QStringLiteral("select %1 from STUDENTS order by STUDENTID")
+                            .arg(values.columns.join(u',')));
     query.execute();
     while (query.next()) {
         QVariantList row;
@@ -185,11 +237,13 @@ Values readValues(fb::Database &db, const QString &insertSql)
     return values;
 }
 
-double importBaseline(fb::Database &db, const Values &values, const QString &existsSql, const QString &insertSql)
+double importBaseline(fb::Database &db,
+                      const Values &values,
+                      const QString &existsSql,
+                      const QString &insertSql)
 {
     fb::Transaction tr(db);
     tr.start();
-    emptyRegister(tr);
     fb::Query exists(tr, existsSql);
     fb::Query insert(tr, insertSql);
     exists.prepare();
@@ -224,11 +278,11 @@ void printRow(const char *what, double ms, double baseline = 0)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: replbench <database> [runs]\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: replbench <database> <empty database> [runs]\n");
         return 2;
     }
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     try {
         fb::Database db;
         fb::ConnectParams params;
@@ -236,7 +290,11 @@ int main(int argc, char **argv)
         params.userName = QStringLiteral("SYSDBA");
         params.password = QStringLiteral("masterkey");
         db.connect(params);
+        fb::Database empty;
+        params.databaseName = QString::fromLocal8Bit(argv[2]);
+        empty.connect(params);
         QTemporaryDir dir;
+        copyGuides(db, empty, dir.path());
         const QString packet = dir.filePath(QStringLiteral("students.xml"));
         const QString package = dir.filePath(QStringLiteral("students.pkg"));
 
@@ -247,11 +305,11 @@ int main(int argc, char **argv)
 
         // Memory first, before the baselines hold their rows: a tenth, then everything.
         const Export tenth = exportStudents(db, dir.path(), package, packet, total / 10);
-        importStudents(db, packet, tenth.rows, nullptr, nullptr);
+        importStudents(empty, packet, tenth.rows, nullptr, nullptr);
         const qint64 peakTenth = peakKb();
         const Export all = exportStudents(db, dir.path(), package, packet, 0);
         QString existsSql, insertSql;
-        importStudents(db, packet, all.rows, &existsSql, &insertSql);
+        importStudents(empty, packet, all.rows, &existsSql, &insertSql);
         const qint64 peakAll = peakKb();
 
         QFile file(packet);
@@ -265,12 +323,15 @@ int main(int argc, char **argv)
         const QString rawPackage = dir.filePath(QStringLiteral("raw.pkg"));
         for (int i = 0; i < runs; ++i) {
             const auto ours = [&] {
-                exportMs = std::min(exportMs, exportStudents(db, dir.path(), package, QString(), 0).ms);
-                importMs = std::min(importMs, importStudents(db, packet, all.rows, nullptr, nullptr));
+                exportMs = std::min(exportMs,
+                                    exportStudents(db, dir.path(), package, QString(), 0).ms);
+                importMs = std::min(importMs,
+                                    importStudents(empty, packet, all.rows, nullptr, nullptr));
             };
             const auto raw = [&] {
                 exportRaw = std::min(exportRaw, exportBaseline(db, bytes, rawFile, rawPackage));
-                importRaw = std::min(importRaw, importBaseline(db, values, existsSql, insertSql));
+                importRaw
+                        = std::min(importRaw, importBaseline(empty, values, existsSql, insertSql));
             };
             if (i % 2 == 0) {
                 ours();
@@ -286,7 +347,11 @@ int main(int argc, char **argv)
         printRow("import: same statements, same values", importRaw);
         printRow("import: TFIBImport (umExists)", importMs, importRaw);
         std::printf("peak memory after %d rows: %lld kB; after %d rows: %lld kB (+%lld kB)\n",
-                    tenth.rows, peakTenth, all.rows, peakAll, peakAll - peakTenth);
+                    tenth.rows,
+                    peakTenth,
+                    all.rows,
+                    peakAll,
+                    peakAll - peakTenth);
         return g_sink < 0 ? 1 : 0;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "replbench: %s\n", qPrintable(ErrorMessage(error)));

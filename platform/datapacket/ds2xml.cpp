@@ -10,12 +10,62 @@
 #include <QDateTime>
 #include <QIODevice>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTime>
+
+#include <array>
+#include <vector>
 
 namespace {
 
 constexpr qsizetype FlushSize = 64 * 1024;
+
+// windows-1251 by table: the text reaching it was escaped, so every character has a byte.
+class Cp1251
+{
+public:
+    Cp1251()
+    {
+        QStringDecoder decoder("windows-1251");
+        for (int b = 0x80; b < 0x100; ++b) {
+            const char byte = char(b);
+            const QString c = decoder.decode(QByteArrayView(&byte, 1));
+            if (c.size() != 1)
+                continue;
+            const char16_t u = c.at(0).unicode();
+            if (u < m_low.size())
+                m_low[u] = byte;
+            else
+                m_high.push_back({u, byte});
+        }
+    }
+
+    void encode(const QString &text, QByteArray &out) const
+    {
+        const qsizetype start = out.size();
+        out.resize(start + text.size());
+        char *p = out.data() + start;
+        for (const QChar qc : text) {
+            const char16_t c = qc.unicode();
+            if (c < 0x80) {
+                *p++ = char(c);
+            } else if (c < m_low.size() && m_low[c] != 0) {
+                *p++ = m_low[c];
+            } else {
+                char byte = '?';
+                for (const auto &[u, b] : m_high)
+                    if (u == c)
+                        byte = b;
+                *p++ = byte;
+            }
+        }
+    }
+
+private:
+    std::array<char, 0x500> m_low{};
+    std::vector<std::pair<char16_t, char>> m_high;
+};
 
 // Bytes reach the device in pieces of about FlushSize characters.
 class PacketStream
@@ -23,7 +73,6 @@ class PacketStream
 public:
     explicit PacketStream(QIODevice &device)
         : m_device(device)
-        , m_encoder("windows-1251")
     {
         m_text.reserve(FlushSize + 4096);
     }
@@ -36,17 +85,19 @@ public:
     }
     void flush()
     {
-        const QByteArray bytes = m_encoder.encode(m_text);
+        static const Cp1251 cp1251;
+        m_bytes.clear();
+        cp1251.encode(m_text, m_bytes);
         m_text.clear();
-        if (m_device.write(bytes) != bytes.size())
+        if (m_device.write(m_bytes) != m_bytes.size())
             throw LxError(FormatText(LxTr("Не удалось записать пакет данных: %s"),
                                      {m_device.errorString()}));
     }
 
 private:
     QIODevice &m_device;
-    QStringEncoder m_encoder;
     QString m_text;
+    QByteArray m_bytes;
 };
 
 bool isXmlName(const QString &name)
@@ -63,6 +114,26 @@ bool isXmlName(const QString &name)
     return true;
 }
 
+// Whether a character goes into an attribute as it is: printable ASCII but & < > ", and the
+// Cyrillic letters of windows-1251. Anything else takes the full escape.
+bool isPlain(char16_t c)
+{
+    if (c < 0x80)
+        return c >= 0x20 && c != u'&' && c != u'<' && c != u'>' && c != u'"';
+    return (c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451;
+}
+
+void appendText(QString &out, const QString &text)
+{
+    for (const QChar c : text) {
+        if (!isPlain(c.unicode())) {
+            out += Windows1251Xml::escape(text, true);
+            return;
+        }
+    }
+    out += text;
+}
+
 void appendFloat(QString &out, double value, QChar separator)
 {
     QString text = QString::number(value, 'g', 15);
@@ -75,7 +146,7 @@ void appendValue(QString &out, const TPacketField &field, const QVariant &value,
 {
     switch (field.type) {
     case TPacketFieldType::String:
-        out += Windows1251Xml::escape(value.toString(), true);
+        appendText(out, value.toString());
         return;
     case TPacketFieldType::Integer:
     case TPacketFieldType::AutoInc:
