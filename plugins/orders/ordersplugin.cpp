@@ -1,6 +1,8 @@
 #include "ordersplugin.h"
 
+#include "fmconfirmedorders.h"
 #include "fmncorders.h"
+#include "fmordertext.h"
 
 #include <velmdm/requireright.h>
 #include <velmtypelib/ilxparams.h>
@@ -24,6 +26,20 @@ QVariant TOrdersPlugin::DoExecute(ILxParams *params)
             m_window->show();
         m_window->raise();
         m_window->activateWindow();
+        return true;
+    }
+    if (action.compare(QLatin1String("COrdersView"), Qt::CaseInsensitive) == 0) {
+        RequireRight(QStringLiteral("actCOrdersView"));
+        TfmConfirmedOrders window(Application());
+        window.Open();
+        window.exec();
+        return true;
+    }
+    // Other plug-ins show an order a student's card lists; reading it needs no right of its own.
+    if (action.compare(QLatin1String("ShowOrderText"), Qt::CaseInsensitive) == 0) {
+        const QVariant id = params->Value(QStringLiteral("OrderID"));
+        TfmOrderText window(Application(), id.toLongLong());
+        window.exec();
         return true;
     }
     return false;

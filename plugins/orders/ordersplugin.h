@@ -7,8 +7,9 @@
 class TfmNCOrders;
 
 // The plug-in object of orders. Execute runs "NCOrdersView" (the unconfirmed orders, made on the
-// first command and brought to the front afterwards); the confirmed orders' commands belong to
-// their own windows; any other action answers false.
+// first command and brought to the front afterwards), "COrdersView" (the confirmed orders,
+// modal) and "ShowOrderText" (the text of the order "OrderID", modal); any other action
+// answers false.
 class TOrdersPlugin : public TVelmPlugin
 {
 public:
