@@ -2,6 +2,7 @@
 
 #include "demobcard.h"
 #include "demobplan.h"
+#include "democonfirm.h"
 #include "demomarkbook.h"
 #include "demominstat.h"
 #include "demoncorders.h"
@@ -641,6 +642,8 @@ void DemoGenerator::run()
     }
     if (orders)
         orders->finish();
+    if (orders)
+        DemoConfirm::make(transaction);
     if (DemoPlacePlans::available(transaction))
         DemoPlacePlans::make(transaction);
     if (DemoStudyPlan::available(transaction))
