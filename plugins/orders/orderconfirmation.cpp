@@ -307,13 +307,37 @@ void TOrderConfirmation::runSection(int sectionId, const QString &templateFile, 
 
     scriptdb::TScriptTransaction transaction(*m_tran, true);
     scriptdb::TScriptDatabase database(m_tran->database(), &transaction);
+    // "Utils" as a class of the engine: a script that logs every student calls it often. The
+    // object outlives the engine.
+    struct UtilsObject : script::Object
+    {
+        TOrderUtils *utils;
+    } utils;
+    utils.utils = m_utils.get();
     script::Engine engine;
     scriptdb::RegisterDatabaseClasses(engine, &database);
     engine.addObject(QStringLiteral("DB"), QStringLiteral("TpFIBDatabase"), &database);
     engine.addObject(QStringLiteral("Tran"), QStringLiteral("TpFIBTransaction"), &transaction);
     engine.addDispatch(QStringLiteral("Params"), std::make_shared<TScriptParams>(params));
-    engine.addDispatch(QStringLiteral("Utils"),
-                       std::make_shared<script::QObjectDispatch>(m_utils.get()));
+    const auto self = [](script::Object &o) { return static_cast<UtilsObject &>(o).utils; };
+    engine.addClass(QStringLiteral("TOrderUtils"))
+            .method(QStringLiteral("procedure MsgOut(const Str: string; FontSize, Color: Integer)"),
+                    [self](script::Object &o, script::Args &a) {
+                        self(o)->MsgOut(a[0].toString(), int(a[1].toInt()), int(a[2].toInt()));
+                        return script::Value();
+                    })
+            .method(QStringLiteral("procedure ExecSQL(const SQL: string)"),
+                    [self](script::Object &o, script::Args &a) {
+                        self(o)->ExecSQL(a[0].toString());
+                        return script::Value();
+                    })
+            .method(QStringLiteral("function GetFIOPadeg(const FIO: string; Sex, Padeg: "
+                                   "Integer): string"),
+                    [self](script::Object &o, script::Args &a) {
+                        return script::Value(self(o)->GetFIOPadeg(
+                                a[0].toString(), int(a[1].toInt()), int(a[2].toInt())));
+                    });
+    engine.addObject(QStringLiteral("Utils"), QStringLiteral("TOrderUtils"), &utils);
     if (!engine.compileFile(script.absoluteFilePath())) {
         const script::ScriptError &error = engine.compileError();
         throw LxError(QStringLiteral("%1\r\nUnit: %2\r\nPos: %3")
@@ -362,6 +386,12 @@ void TOrderConfirmation::ExecStatement(const QString &sql)
                                 literal(m_sectionParams->Value(name)));
     }
     statement.execute();
+    if (Executed) {
+        QVariantHash values;
+        for (const QString &name : std::as_const(done))
+            values.insert(name, statement.param(name));
+        Executed(sql, values);
+    }
 }
 
 QString TOrderConfirmation::StatementText(const QString &sql) const

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariantHash>
 
 #include <functional>
 #include <memory>
@@ -40,6 +41,9 @@ public:
     // Where the log goes (text, font size, BGR colour); ClearLog empties it.
     std::function<void(const QString &text, int fontSize, int color)> Output;
     std::function<void()> ClearLog;
+    // Told every statement a script ran through Utils.ExecSQL, with its values (the bench
+    // replays them).
+    std::function<void(const QString &sql, const QVariantHash &values)> Executed;
     // The orders directory; empty: the installation's OrdersPath.
     QString OrdersPath;
 
