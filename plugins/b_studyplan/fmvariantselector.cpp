@@ -188,6 +188,9 @@ void TfmVariantSelector::run(const std::function<void()> &work)
 
 void TfmVariantSelector::accept()
 {
+    // Maintaining variants chooses none: Enter does not close the window.
+    if (m_selector.Params().EditOnly)
+        return;
     bool chosen = false;
     run([&] { chosen = m_selector.Choose(); });
     if (!chosen)
