@@ -8,6 +8,7 @@
 #include <lxlib/lxutils.h>
 #include <lxlib/registry.h>
 #include <lxlib/zipextract.h>
+#include <velmfb/counttransform.h>
 #include <velmfb/database.h>
 #include <velmfb/query.h>
 #include <velmfb/transaction.h>
@@ -281,8 +282,8 @@ int TDMRepl::SQL2XML(const QString &sql,
     m_tran->ensureStarted();
     int count = 0;
     if (useServerCount) {
-        count = fb::Query::scalar(*m_tran, QStringLiteral("select count(*) from (%1)").arg(sql))
-                        .toInt();
+        // Without the select list and the ORDER BY: the server counts, it sorts nothing.
+        count = int(fb::CountTransform::count(*m_tran, sql));
     } else {
         fb::Query counter(*m_tran, sql);
         counter.execute();
