@@ -35,7 +35,8 @@ constexpr int Year = 2029;
 void removeDelivered(fb::Database &db)
 {
     fb::Transaction tran(db);
-    fb::Query::run(tran, QStringLiteral("delete from STUDENT2VARIANT where EDUYEAR = %1").arg(Year));
+    fb::Query::run(tran,
+                   QStringLiteral("delete from STUDENT2VARIANT where EDUYEAR = %1").arg(Year));
     tran.commit();
 }
 
