@@ -40,7 +40,9 @@ TfmBStudyPlans::TfmBStudyPlans(IVelmApplication *application,
              "Отменить утверждение выделенных планов",
              {},
              [this] { Plans().CancelConfirmation(SelectedPlanIds()); },
-             listed,
+             [listed] {
+                 return listed() && DM && DM->HasRight(QStringLiteral("actStudyPlansConfirmPlan"));
+             },
              false,
              false},
             {"actStudyPlansPrint",
