@@ -92,6 +92,7 @@ void TfmConfirmedOrders::ShowFocused()
     const QVariant id = Tree->RecID(Tree->currentItem());
     const QByteArray text = id.isValid() ? m_orders->Order(id.toLongLong()).text : QByteArray();
     Editor->SetRichText(text.isEmpty() ? QByteArrayLiteral("{\\rtf1\\ansi }") : text);
+    Editor->SetModified(false);
 }
 
 void TfmConfirmedOrders::DeleteFocused()

@@ -48,6 +48,7 @@ TfrDBTree::TfrDBTree(QWidget *parent)
     setHeaderLabels({LxTr("№ приказа"), LxTr("Дата")});
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     header()->setStretchLastSection(true);
+    setColumnWidth(0, 160);
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
         if (!item->data(0, LoadedRole).toBool())
             loadChildren(item);
@@ -124,8 +125,12 @@ void TfrDBTree::loadChildren(QTreeWidgetItem *node)
         TDBTreeKeys own = keys;
         own.prepend({row.fieldName, row.fieldValue});
         item->setData(0, KeysRole, toList(own));
-        if (level < m_levels.RecordLevel())
+        if (level < m_levels.RecordLevel()) {
             item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            // A year, a faculty or a month has one caption, as wide as the tree.
+            if (row.captions.size() < 2)
+                item->setFirstColumnSpanned(true);
+        }
         updateIcon(item);
     }
 }
