@@ -7,8 +7,9 @@
 //       1,500 values), both looking the lines up by their key. Each run is rolled back;
 //   (c) the credit page's load for the credit student with the most sheet rows, against its
 //       two selects (the semesters, the results of the last one) run and read directly;
-//   (d) opening the module sheet nearest to 30 students, against its two selects (the
-//       heading, the rows with their protocol dates) run and read directly;
+//   (d) opening a module sheet of 30 students (made from a larger one when the demo's groups
+//       are larger), against its two selects (the heading, the rows with their protocol
+//       dates) run and read directly;
 //   (e) preparing the module sheets of that sheet's module for its first student's group.
 // (c) to (e) need the credit cohort of the demo; without module sheets they are left out.
 // Each side runs in turns with its baseline; every figure is the best of the runs.
@@ -238,10 +239,41 @@ int main(int argc, char *argv[])
                 tran,
                 QStringLiteral("select first 1 S2T.STUDENTID from STUDENT2TESTLIST S2T group by "
                                "S2T.STUDENTID order by count(*) desc"));
-        const QVariant sheetId = fb::Query::scalar(
+        QVariant sheetId = fb::Query::scalar(
                 tran,
                 QStringLiteral("select first 1 TESTLISTID from STUDENT2TESTLIST group by "
                                "TESTLISTID order by abs(count(*) - 30), TESTLISTID"));
+        // The demo's groups may be larger: a sheet of 30 of the students of that one is made
+        // for the measurement and deleted afterwards.
+        QVariant madeSheet;
+        if (!sheetId.isNull()
+            && fb::Query::scalar(tran,
+                                 QStringLiteral("select count(*) from STUDENT2TESTLIST where "
+                                                "TESTLISTID = ?ID"),
+                                 {{QStringLiteral("ID"), sheetId}})
+                               .toInt()
+                       > 30) {
+            madeSheet = fb::Query::scalar(tran, QStringLiteral("select ID from SP_GEN_UID"));
+            const QVariantHash ids{{QStringLiteral("NEW"), madeSheet},
+                                   {QStringLiteral("OLD"), sheetId}};
+            fb::Query::run(tran,
+                           QStringLiteral("insert into B_TESTLIST (TESTLISTID, TESTLISTNUM, "
+                                          "TESTDATE, SEMESTER, EDUYEAR, DEPARTMENTID, VARIANTID, "
+                                          "GROUPNUM, ISRETAKE) select ?NEW, 'bench', TESTDATE, "
+                                          "SEMESTER, EDUYEAR, DEPARTMENTID, VARIANTID, GROUPNUM, "
+                                          "ISRETAKE from B_TESTLIST where TESTLISTID = ?OLD"),
+                           ids);
+            fb::Query::run(tran,
+                           QStringLiteral("insert into STUDENT2TESTLIST (STUDENTID, TESTLISTID, "
+                                          "CREDITS_CUR, CREDITS_IND, CREDITS_TEST, TESTRESULTID) "
+                                          "select first 30 STUDENTID, ?NEW, CREDITS_CUR, "
+                                          "CREDITS_IND, CREDITS_TEST, TESTRESULTID from "
+                                          "STUDENT2TESTLIST where TESTLISTID = ?OLD"),
+                           ids);
+            tran.commit();
+            tran.start();
+            sheetId = madeSheet;
+        }
         QVariant sheetStudent;
         int sheetSize = 0;
         int sheetPlan = 0;
@@ -344,6 +376,14 @@ int main(int argc, char *argv[])
                             }));
                 DM->Tran()->commit();
             }
+        }
+
+        if (!madeSheet.isNull()) {
+            tran.start();
+            fb::Query::run(tran,
+                           QStringLiteral("delete from B_TESTLIST where TESTLISTID = ?ID"),
+                           {{QStringLiteral("ID"), madeSheet}});
+            tran.commit();
         }
 
         std::printf("markbookbench: %s, best of %d runs\n", qPrintable(host.Database()), runs);

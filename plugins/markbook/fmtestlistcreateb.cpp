@@ -1,5 +1,7 @@
 #include "fmtestlistcreateb.h"
 
+#include "frtestlist.h"
+
 #include <lxlib/lxerror.h>
 #include <lxlib/lxlog.h>
 #include <lxlib/lxnls.h>
@@ -27,6 +29,8 @@ TfmTestListCreate_B::TfmTestListCreate_B(IVelmApplication *application,
     , m_createB(application)
 {
     setWindowTitle(LxTr("Мастер создания экзаменационных ведомостей"));
+    m_frame->SetEmptyText(LxTr("Нет ведомостей: нет студентов, которых можно включить в "
+                               "ведомость этого модуля."));
     m_personal = new QCheckBox(LxTr("Индивидуальные ведомости"), this);
     m_sheetForm->addRow(QString(), m_personal);
     connect(m_personal, &QCheckBox::toggled, this, [this](bool on) {

@@ -50,7 +50,10 @@ void TfrTestList::Show(TTestList *sheet, const QString &group)
     if (!sheet) {
         m_number->clear();
         m_date->clear();
-        m_heading->setText(LxTr("Нет ведомостей: ни у одного студента нет этой строки плана."));
+        m_heading->setText(m_emptyText.isEmpty()
+                                   ? LxTr("Нет ведомостей: ни у одного студента нет этой строки "
+                                          "плана.")
+                                   : m_emptyText);
         m_number->setEnabled(false);
         m_date->setEnabled(false);
         return;

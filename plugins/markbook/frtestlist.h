@@ -24,9 +24,12 @@ public:
     void Store();
     QTableWidget *Grid() const { return m_grid; }
     QLineEdit *NumberEdit() const { return m_number; }
+    // The heading shown when there is no sheet.
+    void SetEmptyText(const QString &text) { m_emptyText = text; }
 
 private:
     TTestList *m_sheet = nullptr;
+    QString m_emptyText;
     QLineEdit *m_number = nullptr;
     QLineEdit *m_date = nullptr;
     QLabel *m_title = nullptr;

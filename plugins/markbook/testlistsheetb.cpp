@@ -16,12 +16,14 @@
 
 namespace {
 
+// The latest protocol of the sheet's students is looked up student by student: the
+// discipline's protocols may hold a whole course.
 const QString HeaderSql = QStringLiteral(
         "select TL.TESTLISTID, TL.TESTLISTNUM, TL.TESTDATE, TL.DEPARTMENTID, GDP.DEPARTMENT, "
         "TL.GROUPNUM, TL.ISRETAKE, TL.SEMESTER, GEY.EDUYEARSTR, VI.DISCIPLINEID, GD.DISCIPLINE, "
-        "VM.MODULETHEME, (select max(LP.CREATEDATE) from V_LASTPROTOCOL LP where LP.DISCIPLINEID "
-        "= VI.DISCIPLINEID and LP.STUDENTID in (select S2T.STUDENTID from STUDENT2TESTLIST S2T "
-        "where S2T.TESTLISTID = TL.TESTLISTID)) as LASTPROTOCOLCREATEDATE "
+        "VM.MODULETHEME, (select max(LP.CREATEDATE) from STUDENT2TESTLIST S2T inner join "
+        "V_LASTPROTOCOL LP on LP.STUDENTID = S2T.STUDENTID where S2T.TESTLISTID = TL.TESTLISTID "
+        "and LP.DISCIPLINEID = VI.DISCIPLINEID) as LASTPROTOCOLCREATEDATE "
         "from B_TESTLIST TL "
         "left join B_VARIANT_ITEMS VI on VI.VARIANTID = TL.VARIANTID "
         "left join B_VARIANT_MODULE VM on VM.VARIANTID = TL.VARIANTID "
