@@ -134,6 +134,29 @@ void appendText(QString &out, const QString &text)
     out += text;
 }
 
+// Digits of a number, zeros in front up to width (a date's and a time's fields are
+// formatted by hand: QDate's format strings are parsed on every call).
+void appendDigits(QString &out, int value, int width)
+{
+    char16_t digits[8];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < 8);
+    for (int i = n; i < width; ++i)
+        out += u'0';
+    while (n > 0)
+        out += QChar(digits[--n]);
+}
+
+void appendDate(QString &out, const QDate &date)
+{
+    appendDigits(out, date.year(), 4);
+    appendDigits(out, date.month(), 2);
+    appendDigits(out, date.day(), 2);
+}
+
 void appendFloat(QString &out, double value, QChar separator)
 {
     QString text = QString::number(value, 'g', 15);
@@ -175,16 +198,28 @@ void appendValue(QString &out, const TPacketField &field, const QVariant &value,
         }
         return;
     case TPacketFieldType::Date:
-        out += value.toDate().toString(QStringLiteral("yyyyMMdd"));
+        appendDate(out, value.toDate());
         return;
-    case TPacketFieldType::Time:
-        out += value.toTime().toString(QStringLiteral("HHmmss"));
+    case TPacketFieldType::Time: {
+        const QTime time = value.toTime();
+        appendDigits(out, time.hour(), 2);
+        appendDigits(out, time.minute(), 2);
+        appendDigits(out, time.second(), 2);
         return;
+    }
     case TPacketFieldType::DateTime: {
         const QDateTime dt = value.toDateTime();
-        out += dt.date().toString(QStringLiteral("yyyyMMdd"));
-        if (dt.time() != QTime(0, 0))
-            out += dt.time().toString(QStringLiteral("'T'HH:mm:sszzz"));
+        appendDate(out, dt.date());
+        const QTime time = dt.time();
+        if (time != QTime(0, 0)) {
+            out += u'T';
+            appendDigits(out, time.hour(), 2);
+            out += u':';
+            appendDigits(out, time.minute(), 2);
+            out += u':';
+            appendDigits(out, time.second(), 2);
+            appendDigits(out, time.msec(), 3);
+        }
         return;
     }
     case TPacketFieldType::BinaryBlob:
