@@ -2,9 +2,9 @@
 
 #include <QRegularExpression>
 
-void ConfirmFixture::start()
+void ConfirmFixture::start(const QString &user, const QString &groupRights)
 {
-    ASSERT_NO_FATAL_FAILURE(OrdersFixture::start());
+    ASSERT_NO_FATAL_FAILURE(OrdersFixture::start(user, groupRights));
     m_confirmation = std::make_unique<TOrderConfirmation>(&m_application);
     m_confirmation->Output = [this](const QString &text, int size, int color) {
         Log << QStringLiteral("%1|%2|%3").arg(text).arg(size).arg(color);

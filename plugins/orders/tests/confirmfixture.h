@@ -14,7 +14,7 @@
 class ConfirmFixture : public OrdersFixture
 {
 protected:
-    void start();
+    void start(const QString &user = QStringLiteral("SYSDBA"), const QString &groupRights = {});
 
     // A new order with a section of the template for the students (keys separated by ","),
     // the answers added to the fixture's; returns the order's key.

@@ -30,9 +30,15 @@ void OrdersFixture::TearDown()
     RegisterFixture::TearDown();
 }
 
-void OrdersFixture::start()
+void OrdersFixture::start(const QString &user, const QString &groupRights)
 {
-    ASSERT_NO_FATAL_FAILURE(RegisterFixture::start());
+    if (user == QLatin1String("SYSDBA")) {
+        ASSERT_NO_FATAL_FAILURE(RegisterFixture::start());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(installRights());
+        ASSERT_NO_FATAL_FAILURE(addOperator());
+        ASSERT_NO_FATAL_FAILURE(startAs(user, groupRights));
+    }
     TDMTestHooks::SetRightsLoaded(*DM, true);
     m_orders = std::make_unique<TNCOrders>(&m_application);
     m_orders->LoadTemplates(m_options.filePath("Templates.xml"));

@@ -18,7 +18,8 @@ class OrdersFixture : public RegisterFixture
 protected:
     void SetUp() override;
     void TearDown() override;
-    void start();
+    // Logs in as SYSDBA, or as the operator PETROV whose group has those rights.
+    void start(const QString &user = QStringLiteral("SYSDBA"), const QString &groupRights = {});
 
     // The template node of that file.
     const OrderTemplateNode &node(const QString &file) const;

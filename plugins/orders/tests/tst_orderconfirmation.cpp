@@ -436,3 +436,31 @@ end.)"));
     m_confirmation->Cancel();
     EXPECT_EQ(confirmedRows(), 0);
 }
+
+TEST_F(ConfirmFixture, AnOperatorConfirmsWithTheRightToConfirm)
+{
+    ASSERT_NO_FATAL_FAILURE(
+            start(QStringLiteral("PETROV"),
+                  QStringLiteral("OrdersView=1\r\nOrdersEdit=1\r\nOrdersConfirm=1")));
+    const int id = order(QStringLiteral("nextcourse.rzt"), QStringLiteral("101,102"));
+    ASSERT_TRUE(confirm(id, QStringLiteral("31"))) << logText().toStdString();
+    m_confirmation->Apply();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from HS_COURSE where ORDERID is not null"))
+                      .toInt(),
+              2);
+    EXPECT_EQ(scalar(QStringLiteral("select USERNAME from JOURNAL_ACTIONS where ACTIONTYPE = '!'"))
+                      .toString(),
+              QStringLiteral("PETROV"));
+}
+
+TEST_F(ConfirmFixture, AnOperatorWithoutTheRightConfirmsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(
+            start(QStringLiteral("PETROV"), QStringLiteral("OrdersView=1\r\nOrdersEdit=1")));
+    const int id = order(QStringLiteral("nextcourse.rzt"), QStringLiteral("101"));
+    EXPECT_FALSE(confirm(id, QStringLiteral("32")));
+    EXPECT_EQ(redLines().value(1),
+              QStringLiteral("Недостаточно прав для выполнения действия "
+                             "\"actNCOrdersConfirmOrder\""));
+    EXPECT_EQ(confirmedRows(), 0);
+}
