@@ -3,6 +3,7 @@
 #include "fmordertext.h"
 #include "frdbtree.h"
 #include "freditor.h"
+#include "ordersplugin.h"
 
 #include <lxlib/lxerror.h>
 #include <velmdm/tdm.h>
@@ -10,7 +11,10 @@
 #include <velmlib/windowactions.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QTimer>
+#include <velmtypelib/ilxparams.h>
 
 namespace {
 
@@ -153,4 +157,35 @@ TEST_F(ConfirmedOrdersTest, DeletingNeedsItsRight)
     orders.Confirm = [](const QString &) { return true; };
     EXPECT_THROW(orders.Delete(-1), LxError);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ORDERS")).toInt(), 1);
+}
+
+TEST_F(ConfirmedOrdersTest, ThePluginShowsTheConfirmedOrdersAndAnOrdersText)
+{
+    sql(QStringLiteral("insert into ORDERS (ORDERID, ORDERNUM, ORDERDATE, ORDERTEXT) values (-7, "
+                       "'7', '2026-09-01', '{\\rtf1\\ansi Седьмой\\par}')"));
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto plugin = std::make_unique<TOrdersPlugin>();
+    plugin->AddRef();
+    plugin->Init(&m_application);
+    auto params = CoLxParams::Create();
+    QStringList shown;
+    const auto closeModal = [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            ASSERT_TRUE(modal);
+            shown << modal->windowTitle();
+            modal->close();
+        });
+    };
+    params->SetValue(QStringLiteral("Action"), QStringLiteral("COrdersView"));
+    closeModal();
+    EXPECT_TRUE(plugin->Execute(params.get()).toBool());
+    params->SetValue(QStringLiteral("Action"), QStringLiteral("ShowOrderText"));
+    params->SetValue(QStringLiteral("OrderID"), qint64(-7));
+    closeModal();
+    EXPECT_TRUE(plugin->Execute(params.get()).toBool());
+    EXPECT_EQ(shown,
+              (QStringList{QStringLiteral("Утвержденные приказы"),
+                           QStringLiteral("Приказ № 7 от 01.09.2026")}));
+    plugin.release()->Release();
 }
