@@ -464,3 +464,24 @@ TEST_F(ConfirmFixture, AnOperatorWithoutTheRightConfirmsNothing)
                              "\"actNCOrdersConfirmOrder\""));
     EXPECT_EQ(confirmedRows(), 0);
 }
+
+TEST_F(ConfirmFixture, ALaterRowKeepsTheCardsValue)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const int id = order(QStringLiteral("nextcourse.rzt"), QStringLiteral("101,102"));
+    sql(QStringLiteral("insert into HS_COURSE (STUDENTID, BEGINDATE, COURSE) values (101, "
+                       "'1900-01-01', 2);"
+                       "insert into HS_COURSE (STUDENTID, BEGINDATE, COURSE) values (101, "
+                       "'2027-01-01', 4);"
+                       "update STUDENTS set COURSE = 4 where STUDENTID = 101"));
+    ASSERT_TRUE(confirm(id)) << logText().toStdString();
+    m_confirmation->Apply();
+    EXPECT_EQ(scalar(QStringLiteral("select list(COURSE, '/') from (select COURSE from HS_COURSE "
+                                    "where STUDENTID = 101 order by BEGINDATE)"))
+                      .toString(),
+              QStringLiteral("2/3/4"));
+    EXPECT_EQ(scalar(QStringLiteral("select list(STUDENTID || ':' || COURSE) from STUDENTS where "
+                                    "STUDENTID in (101, 102)"))
+                      .toString(),
+              QStringLiteral("101:4,102:3"));
+}
