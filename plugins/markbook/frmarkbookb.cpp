@@ -18,8 +18,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -58,6 +60,50 @@ QString numberText(const QVariant &value)
     return number == qint64(number) ? QString::number(qint64(number))
                                     : QString::number(number, 'f', 2);
 }
+
+// A discipline's grade is written across the result columns, which stay empty on its row:
+// each of those cells paints its own slice of the text.
+class TSpanDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TSpanDelegate(QTreeView *tree)
+        : QStyledItemDelegate(tree)
+        , m_tree(tree)
+    {}
+
+    void paint(QPainter *painter,
+               const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        if (index.parent().isValid() || index.column() < colInd) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        cell.text.clear();
+        QStyle *style = m_tree->style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, m_tree);
+        const QString text = index.siblingAtColumn(colInd).data().toString();
+        if (text.isEmpty())
+            return;
+        const QHeaderView *header = m_tree->header();
+        const int left = header->sectionViewportPosition(colInd);
+        const int right = header->sectionViewportPosition(colDate) + header->sectionSize(colDate);
+        const QRect span(left, option.rect.top(), right - left, option.rect.height());
+        painter->save();
+        painter->setClipRect(option.rect);
+        painter->setFont(cell.font);
+        painter->setPen(option.state & QStyle::State_Selected
+                                ? option.palette.color(QPalette::HighlightedText)
+                                : option.palette.color(QPalette::Text));
+        painter->drawText(span.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+        painter->restore();
+    }
+
+private:
+    QTreeView *m_tree;
+};
 
 } // namespace
 
@@ -174,6 +220,7 @@ TfrMarkBook_B::TfrMarkBook_B(TMarkBook_B &frame, QWidget *parent)
                 }
             });
     m_tree->setModel(m_model);
+    m_tree->setItemDelegate(new TSpanDelegate(m_tree));
     m_stack->addWidget(m_tree);
     m_empty = new QLabel(LxTr("Н е т    д а н н ы х"), m_stack);
     m_empty->setAlignment(Qt::AlignCenter);
