@@ -106,13 +106,17 @@ TEST(Options, CardLayoutPlacesEveryFieldOnce)
 {
     const QDomElement fields = root(u"fields.xml"_s);
     QMap<QString, QDomElement> definitions;
-    // The grid columns of a plug-in's window are named after its key ("StudyPlan_SEMESTER"); the
-    // card's fields are the columns of STUDENTS, in capitals.
-    const QRegularExpression windowKey(u"^[A-Z][a-z]\\w*_"_s);
+    // The grid columns of a plug-in's window are named after its key ("StudyPlan_SEMESTER",
+    // "B_MarkBook_CREDITS"); the card's fields are the columns of STUDENTS, in capitals. A
+    // hidden field without a column of its own serves the register's selects only.
+    const QRegularExpression windowKey(u"^(B_)?[A-Z][a-z]\\w*_"_s);
     for (QDomElement f = fields.firstChildElement(u"Field"_s); !f.isNull();
-         f = f.nextSiblingElement(u"Field"_s))
-        if (!windowKey.match(f.attribute(u"Name"_s)).hasMatch())
+         f = f.nextSiblingElement(u"Field"_s)) {
+        const bool registerOnly = f.attribute(u"Hidden"_s) == u"1"_s && f.hasAttribute(u"Origin"_s)
+                                  && f.attribute(u"Origin"_s).isEmpty();
+        if (!windowKey.match(f.attribute(u"Name"_s)).hasMatch() && !registerOnly)
             definitions.insert(f.attribute(u"Name"_s), f);
+    }
 
     const QDomElement layout = root(u"pers.xml"_s);
     const QDomElement sections = layout.firstChildElement(u"Sections"_s);
