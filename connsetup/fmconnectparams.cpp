@@ -96,6 +96,25 @@ TfmConnectParams::TfmConnectParams(QWidget *parent)
     pageLayout->addLayout(commands);
     pageLayout->addWidget(m_log, 1);
 
+    auto *languagePage = new QWidget(pages);
+    pages->addTab(languagePage, LxTr("Язык"));
+    m_language = new QComboBox(languagePage);
+    m_language->setObjectName(QStringLiteral("cbLanguage"));
+    // Each language in its own name, so that a user who cannot read the current one finds his.
+    m_language->addItem(QStringLiteral("Русский"), QStringLiteral("ru"));
+    m_language->addItem(QStringLiteral("Українська"), QStringLiteral("ua"));
+    m_language->addItem(QStringLiteral("English"), QStringLiteral("en"));
+    const QString language = LxLanguageCode(GetRegValue(rgVelmKey(), QStringLiteral("Language")));
+    m_language->setCurrentIndex(
+            qMax(0,
+                 m_language->findData(language == QLatin1String("uk") ? QStringLiteral("ua")
+                                                                      : language)));
+    connect(m_language, &QComboBox::activated, this, &TfmConnectParams::storeLanguage);
+    auto *languageFields = new QFormLayout(languagePage);
+    languageFields->addRow(LxTr("Язык интерфейса"), m_language);
+    languageFields->addRow(
+            new QLabel(LxTr("Язык сменится при следующем запуске программ."), languagePage));
+
     auto *close = new QPushButton(LxTr("Закрыть"), this);
     close->setObjectName(QStringLiteral("btnClose"));
     connect(close, &QPushButton::clicked, this, &QWidget::close);
@@ -295,6 +314,23 @@ void TfmConnectParams::store()
         addLine(FormatText(LxTr("Файл реестра компьютера \"%s\" доступен только для чтения: "
                                 "параметры подключения сохранены для текущего пользователя."),
                            {machineFile}));
+}
+
+void TfmConnectParams::storeLanguage(int index)
+{
+    const QString key = rgVelmKey();
+    const QString machineFile = Registry::FileName(RegRoot::MachineFile);
+    const QFileInfo file(machineFile);
+    const bool forUser = file.exists() && !file.isWritable();
+    Registry registry(forUser ? RegRoot::UserLayer : RegRoot::MachineFile);
+    try {
+        if (forUser)
+            registry.CreateKey(key);
+        registry.SetValue(key, QStringLiteral("Language"), m_language->itemData(index).toString());
+    } catch (const LxError &error) {
+        throw LxError(FormatText(LxTr("Язык интерфейса не сохранён в реестре \"%s\": %s"),
+                                 {registry.FileName(), error.message()}));
+    }
 }
 
 bool TfmConnectParams::defaultPrompt(QString &user, QString &password)

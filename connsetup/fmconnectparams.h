@@ -47,6 +47,9 @@ public:
     QComboBox *ServerName() const { return m_serverName; }
     QLineEdit *DBName() const { return m_dbName; }
     QPushButton *ConnectButton() const { return m_connect; }
+    // The interface language ("Language" in the registry: ru, ua, en), stored when chosen and
+    // in force from the programs' next start.
+    QComboBox *Language() const { return m_language; }
     QPushButton *NewDatabaseButton() const { return m_newDatabase; }
     QToolButton *BrowseButton() const { return m_browse; }
     QString LogText() const;
@@ -84,6 +87,7 @@ private:
     void store();
     bool defaultPrompt(QString &user, QString &password);
     void setServerValue(const QString &value);
+    void storeLanguage(int index);
 
     QComboBox *m_serverName = nullptr;
     QLineEdit *m_dbName = nullptr;
@@ -91,6 +95,7 @@ private:
     QPushButton *m_connect = nullptr;
     QPushButton *m_newDatabase = nullptr;
     QPlainTextEdit *m_log = nullptr;
+    QComboBox *m_language = nullptr;
     fb::Database *m_database = nullptr;
     LoginPrompt m_prompt;
     FileChooser m_chooser;

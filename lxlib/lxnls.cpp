@@ -24,6 +24,8 @@
 #include <libintl.h>
 #include <unistd.h>
 
+extern "C" int _nl_msg_cat_cntr;
+
 namespace {
 
 const char kDomain[] = "velmor";
@@ -62,11 +64,7 @@ void initTranslation()
 {
     LxBindDomain(kDomain);
     textdomain(kDomain);
-    const QString language
-            = GetRegValue(QString::fromLatin1(kProductKey), QStringLiteral("Language"));
-    if (!language.isEmpty())
-        qputenv("LANGUAGE", language.toUtf8());
-    enableMessageLanguage();
+    LxSelectLanguage(GetRegValue(QString::fromLatin1(kProductKey), QStringLiteral("Language")));
 }
 
 const bool translationReady = (initTranslation(), true);
@@ -187,6 +185,33 @@ QString LxTrDomain(const char *domain, const QString &msgid)
     if (translated == id.constData())
         return msgid;
     return QString::fromUtf8(translated);
+}
+
+QString LxTrN(const char *msgid, const char *msgidPlural, qlonglong n, const char *domain)
+{
+    const unsigned long count
+            = n < 0 ? static_cast<unsigned long>(-n) : static_cast<unsigned long>(n);
+    return QString::fromUtf8(dngettext(domain ? domain : kDomain, msgid, msgidPlural, count));
+}
+
+QString LxLanguageCode(const QString &language)
+{
+    const QString code = language.trimmed().toLower();
+    // The registry has always said "ua" for Ukrainian; the catalogues use the ISO code.
+    if (code == QLatin1String("ua"))
+        return QStringLiteral("uk");
+    return code;
+}
+
+void LxSelectLanguage(const QString &language)
+{
+    const QString code = LxLanguageCode(language);
+    if (code.isEmpty())
+        return;
+    qputenv("LANGUAGE", code.toUtf8());
+    enableMessageLanguage();
+    // gettext keeps the texts it found; this counter tells it the language has changed.
+    ++_nl_msg_cat_cntr;
 }
 
 QString LxTr(const QString &msgid)

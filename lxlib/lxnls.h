@@ -13,6 +13,16 @@ class QWidget;
 LXLIB_EXPORT QString LxTr(const char *msgid);
 LXLIB_EXPORT QString LxTr(const QString &msgid);
 LXLIB_EXPORT QString LxTrDomain(const char *domain, const QString &msgid);
+// A text with a count in it ("Выделено: %d"): the form the language's plural rule gives for n.
+LXLIB_EXPORT QString LxTrN(const char *msgid,
+                           const char *msgidPlural,
+                           qlonglong n,
+                           const char *domain = nullptr);
+
+// The catalogue's language code for the registry's "Language" value ("ua" is Ukrainian, "uk").
+LXLIB_EXPORT QString LxLanguageCode(const QString &language);
+// Makes gettext look up that language's catalogues from now on; empty keeps the environment's.
+LXLIB_EXPORT void LxSelectLanguage(const QString &language);
 // Puts the values into the "%s" and "%d" places of a translated pattern, in order (the message
 // texts keep the printf form under which they are translated).
 LXLIB_EXPORT QString FormatText(const QString &pattern, const QStringList &values);

@@ -69,6 +69,37 @@ TEST_F(ConnectParamsTest, TheFieldsStartFromTheRegistry)
     EXPECT_EQ(window.DBName()->text(), "/old/path.fdb");
 }
 
+// The choice is stored at once, in the registry's spelling; "uk" written by hand reads as "ua".
+TEST_F(ConnectParamsTest, TheLanguageChoiceIsStoredForTheNextStart)
+{
+    struct Case
+    {
+        const char *stored; // before the window opens
+        const char *shown;
+        const char *chosen;
+        const char *written;
+    };
+    const Case cases[] = {
+            {"", "Русский", "English", "en"},
+            {"ua", "Українська", "Русский", "ru"},
+            {"uk", "Українська", "English", "en"},
+            {"en", "English", "Українська", "ua"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        Registry().SetValue(rgVelmKey(), "Language", c.stored);
+        TfmConnectParams window;
+        QComboBox *language = window.Language();
+        EXPECT_EQ(language->currentText(), QString::fromUtf8(c.shown));
+        const int index = language->findText(QString::fromUtf8(c.chosen));
+        ASSERT_GE(index, 0);
+        language->setCurrentIndex(index);
+        emit language->activated(index);
+        EXPECT_EQ(stored("Language"), QLatin1String(c.written));
+        EXPECT_EQ(stored("ServerName"), "old-server"); // nothing else is touched
+    }
+}
+
 TEST_F(ConnectParamsTest, ASysdbaConnectionStoresBothValuesAsTyped)
 {
     fb::TestDatabase db;

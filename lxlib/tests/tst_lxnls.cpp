@@ -47,6 +47,39 @@ TEST_F(TranslationTest, TextsComeFromTheCatalogue)
     EXPECT_EQ(LxTr("Ошибка"), QStringLiteral("Ошибка"));
 }
 
+// Ukrainian has three plural forms, English two; the registry's "ua" means Ukrainian.
+TEST_F(TranslationTest, CountsTakeTheLanguagesPluralForm)
+{
+    struct Case
+    {
+        const char *language;
+        qlonglong count;
+        const char *text;
+    };
+    const Case cases[] = {
+            {"en", 1, "1 student"},
+            {"en", 2, "2 students"},
+            {"en", 0, "0 students"},
+            {"ua", 1, "1 студент"},
+            {"ua", 21, "21 студент"},
+            {"ua", 3, "3 студенти"},
+            {"ua", 24, "24 студенти"},
+            {"ua", 5, "5 студентів"},
+            {"ua", 11, "11 студентів"},
+            {"ua", 12, "12 студентів"},
+            {"uk", 111, "111 студентів"},
+            {"uk", 102, "102 студенти"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.count));
+        LxSelectLanguage(QString::fromLatin1(c.language));
+        const QString pattern = LxTrN("%d студент", "%d студентов", c.count, kDomain);
+        EXPECT_EQ(FormatText(pattern, {QString::number(c.count)}), QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(LxLanguageCode(QStringLiteral(" UA ")), QStringLiteral("uk"));
+    EXPECT_EQ(LxLanguageCode(QStringLiteral("ru")), QStringLiteral("ru"));
+}
+
 TEST_F(TranslationTest, TranslateComponentTouchesOnlyVisibleTexts)
 {
     QMainWindow window;
