@@ -29,6 +29,7 @@ TfmFieldsVis::TfmFieldsVis(const QSet<QString> &shown,
     , m_settings(settings)
 {
     setObjectName(QStringLiteral("fmFieldsVis"));
+    setProperty("HelpContext", 2020);
     setWindowTitle(LxTr("Видимость столбцов"));
     setWindowFlag(Qt::Tool);
     auto *layout = new QVBoxLayout(this);

@@ -203,6 +203,7 @@ TfmFilter::TfmFilter(TRegisterFilter &filter, QWidget *parent)
     , m_filter(filter)
 {
     setObjectName(QStringLiteral("fmFilter"));
+    setProperty("HelpContext", 2010);
     setWindowTitle(LxTr("Фильтр"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

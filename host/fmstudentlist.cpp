@@ -21,6 +21,7 @@
 #include <lxlib/dockhandler.h>
 #include <lxlib/dockpanel.h>
 #include <lxlib/lxerror.h>
+#include <lxlib/lxhelp.h>
 #include <lxlib/lximagelist.h>
 #include <lxlib/lxlog.h>
 #include <lxlib/lxnls.h>
@@ -106,6 +107,7 @@ TfmStudentList::TfmStudentList(IRegisterWindowHost *host, QWidget *parent)
     , m_host(host)
 {
     setObjectName(QStringLiteral("fmStudentList"));
+    setProperty("HelpContext", 2000);
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(1000, 650);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -910,6 +912,7 @@ void TfmStudentList::buildFrameMenu()
     QMenu *file = menuBar()->addMenu(LxTr("Файл"));
     file->addAction(ownAction({"actStudentListExit", "Выход", {}, {}, {}}));
     QMenu *help = menuBar()->addMenu(LxTr("Справка"));
+    help->addAction(ownAction({"actStudentListHelpContent", "Содержание", {}, {}, {}}));
     help->addAction(ownAction({"actStudentListAbout", "О программе", {}, {}, {}}));
 }
 
@@ -963,6 +966,11 @@ QList<TfmStudentList::OwnAction> TfmStudentList::ownActions()
              [this] { close(); },
              {}},
             {"actStudentListAbout", "О программе", {}, [this] { ShowAbout(this); }, {}},
+            {"actStudentListHelpContent",
+             "Содержание",
+             {},
+             [this] { LxHelp::ShowContents(this); },
+             {}},
     };
     if (!m_register)
         return actions;

@@ -2,7 +2,9 @@
 
 #include "commandline.h"
 
+#include <lxlib/lxhelp.h>
 #include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
 #include <lxlib/lxutils.h>
 #include <lxlib/registry.h>
 
@@ -11,8 +13,6 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include <clocale>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -21,17 +21,6 @@ QString &helpFileName()
 {
     static QString name;
     return name;
-}
-
-// gettext reads LANGUAGE only under a locale other than "C".
-void selectLanguage(const QString &language)
-{
-    if (language.isEmpty())
-        return;
-    qputenv("LANGUAGE", language.toUtf8());
-    const char *current = std::setlocale(LC_MESSAGES, nullptr);
-    if (current && (std::strcmp(current, "C") == 0 || std::strcmp(current, "POSIX") == 0))
-        std::setlocale(LC_MESSAGES, "C.UTF-8");
 }
 
 } // namespace
@@ -52,9 +41,15 @@ void VelmInit(const TCommandLine &commandLine)
     if (commandLine.HasRegKey())
         SetVelmKey(commandLine.RegKey());
 
-    helpFileName() = QDir(ExecutableDir()).filePath(QStringLiteral("velmor.qhc"));
+    // Beside the program in the build tree, in the data folder of an installation.
+    const QDir bin(ExecutableDir());
+    helpFileName() = bin.filePath(QStringLiteral("velmor.qhc"));
+    const QString installed = bin.filePath(QStringLiteral("../share/velmor/help/velmor.qhc"));
+    if (!QFileInfo::exists(helpFileName()) && QFileInfo::exists(installed))
+        helpFileName() = QDir::cleanPath(installed);
+    LxHelp::SetHelpFile(helpFileName());
 
-    selectLanguage(GetRegValue(rgVelmKey(), QStringLiteral("Language")));
+    LxSelectLanguage(GetRegValue(rgVelmKey(), QStringLiteral("Language")));
 
     if (commandLine.Debug()) {
         DebugLevel = 4;

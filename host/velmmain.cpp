@@ -13,6 +13,7 @@
 #include <lxlib/lxapplication.h>
 #include <lxlib/lxerror.h>
 #include <lxlib/lxerrorhandle.h>
+#include <lxlib/lxhelp.h>
 #include <lxlib/lxlog.h>
 #include <lxlib/lxnls.h>
 #include <lxlib/lxutils.h>
@@ -354,6 +355,7 @@ int VelmorMain(int argc, char **argv)
 
     LxApplication app(argc, argv);
     QApplication::setApplicationDisplayName(LxTr("Велмор"));
+    LxHelp::InstallHelpKey();
     QApplication::setQuitOnLastWindowClosed(false);
     LxApplication::CloseOnTerminationSignals();
     TDM::SetErrorBox(&showError);

@@ -55,6 +55,7 @@ TfmDossier::TfmDossier(IVelmApplication *application, QWidget *parent)
     , m_sink(std::make_unique<TVelmorIVelmDataEvents>())
 {
     setObjectName(SettingsSection);
+    setProperty("HelpContext", 2100);
     setWindowTitle(m_card->Caption());
     m_props = new TFProps(*m_card, this);
     setCentralWidget(m_props);

@@ -41,6 +41,7 @@ TfmImageEditor::TfmImageEditor(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(SettingsSection);
+    setProperty("HelpContext", 2110);
     setWindowTitle(LxTr("Редактирование фотографии"));
     ShowError = [](const QString &message) { MsgErrorAnywhere(message); };
     ChooseFileToLoad = [this] {
