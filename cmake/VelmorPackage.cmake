@@ -23,7 +23,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://velmor.org/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
     ${CMAKE_BINARY_DIR}/_CPack_Packages/Linux/DEB/${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-Linux/${CMAKE_INSTALL_PREFIX}/${VELMOR_INSTALL_LIBDIR})
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core, qt6-qpa-plugins")
+# The help viewer reads its collections through Qt's SQLite driver; Qt's own texts come
+# translated from qt6-translations-l10n.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "firebird3.0-server-core, qt6-qpa-plugins, libqt6sql6-sqlite, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "firebird3.0-server, firebird3.0-utils, libreoffice-writer-nogui, fonts-liberation2, dbus-daemon")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sane-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
