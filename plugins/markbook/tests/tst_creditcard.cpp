@@ -346,6 +346,31 @@ TEST_F(TestListCreateBTest, AProtocolOnTheSheetsDayStopsTheCreation)
               "101,102,103");
 }
 
+TEST_F(TestListCreateBTest, AProtocolOfOneOfManyCheckedStudentsIsFound)
+{
+    // More students than an "in" list takes go through SELECTEDIDS.
+    protocol(7001, "2021-01-20", {105});
+    ASSERT_NO_FATAL_FAILURE(start());
+    TTestListCreate_B create(&m_application);
+    TTestList sheet;
+    sheet.TestListNum = "1";
+    sheet.DisciplineId = 1;
+    sheet.TestDate = QDate(2021, 1, 20);
+    for (qint64 id = 1; id <= TTestListCreate_B::MaxInList + 100; ++id)
+        sheet.Students.append({id, QString(), 0, true, 1});
+    sheet.Students.append({105, QString(), 0, true, 1});
+    create.Sheets().Sheets.append(sheet);
+    try {
+        create.CheckProtocols();
+        ADD_FAILURE() << "a protocol on the sheet's day was not found";
+    } catch (const LxError &error) {
+        EXPECT_TRUE(ErrorMessage(error).contains("протокол ранжирования от 20.01.2021"))
+                << ErrorMessage(error).toStdString();
+    }
+    create.Sheets().Sheets.first().TestDate = QDate(2021, 1, 21);
+    EXPECT_NO_THROW(create.CheckProtocols());
+}
+
 class TestListSheetBTest : public CreditTest
 {};
 
