@@ -2,7 +2,7 @@
 
 #include "velmscriptdb_global.h"
 
-#include <velmscript/object.h>
+#include <velmscript/classlib.h>
 
 namespace fb {
 class Database;
@@ -15,7 +15,7 @@ class TScriptTransaction;
 // The connection as scripts see it (class TpFIBDatabase): Connected, Open, Close, QueryValue,
 // Execute, DefaultTransaction. The host keeps the connection; the script can neither free it
 // nor change where it leads.
-class VELMSCRIPTDB_EXPORT TScriptDatabase : public script::Object
+class VELMSCRIPTDB_EXPORT TScriptDatabase : public script::ComponentObject
 {
 public:
     explicit TScriptDatabase(fb::Database &database,

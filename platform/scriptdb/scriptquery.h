@@ -25,7 +25,7 @@ class TScriptTransaction;
 // A statement a script makes (class TpFIBQuery): SQL, Database, Transaction, ExecQuery, ExecWP,
 // Next, Eof, Close, RecordCount, IsEmpty, Params / Fields, FN / FieldByName, PN / ParamByName,
 // RowsAffected. Made with a database, it takes that database's default transaction.
-class VELMSCRIPTDB_EXPORT TScriptQuery : public script::Object
+class VELMSCRIPTDB_EXPORT TScriptQuery : public script::ComponentObject
 {
 public:
     explicit TScriptQuery(TScriptDatabase *database = nullptr);

@@ -2,7 +2,7 @@
 
 #include "velmscriptdb_global.h"
 
-#include <velmscript/object.h>
+#include <velmscript/classlib.h>
 
 #include <QString>
 
@@ -16,7 +16,7 @@ namespace scriptdb {
 // (the confirmation of an order) is host-controlled: the script's statements run in it, but
 // starting, committing or rolling it back from the script raises, since the host decides how
 // the whole run ends.
-class VELMSCRIPTDB_EXPORT TScriptTransaction : public script::Object
+class VELMSCRIPTDB_EXPORT TScriptTransaction : public script::ComponentObject
 {
 public:
     explicit TScriptTransaction(fb::Transaction &transaction, bool hostControlled = false)

@@ -18,7 +18,7 @@ namespace scriptdb {
 // ValidateScript, ExecuteScript and its parser (Parser.StatementCount, Parser.Statements[i]).
 // Statements run as isql runs them: SET TERM changes the terminator, DDL is committed as soon as
 // it runs. The host's hooks see every statement before it runs and every error.
-class VELMSCRIPTDB_EXPORT TSqlScripter : public script::Object
+class VELMSCRIPTDB_EXPORT TSqlScripter : public script::ComponentObject
 {
 public:
     explicit TSqlScripter(fb::Transaction &transaction);

@@ -137,6 +137,26 @@ end.)"));
     EXPECT_TRUE(database->isConnected());
 }
 
+// Every database class descends from TComponent, so each keeps the Name and Tag a script gives it.
+TEST_F(DatabaseClassesTest, EveryComponentKeepsItsNameAndTag)
+{
+    const QString error = run(QStringLiteral(R"(
+var Q: TpFIBQuery;
+begin
+  Q := TpFIBQuery.Create(nil);
+  Q.Name := 'Students'; Q.Tag := 7;
+  DB.Name := 'Base'; DB.Tag := 1;
+  Tran.Name := 'Work'; Tran.Tag := 2;
+  SQLScript.Name := 'Upgrade'; SQLScript.Tag := 3;
+  if (Q.Name <> 'Students') or (Q.Tag <> 7) or (DB.Name <> 'Base') or (DB.Tag <> 1)
+     or (Tran.Name <> 'Work') or (Tran.Tag <> 2) or (SQLScript.Name <> 'Upgrade')
+     or (SQLScript.Tag <> 3) then
+    raise Exception.Create('lost');
+  Q.Free;
+end.)"));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+}
+
 TEST_F(DatabaseClassesTest, AStatementCountsItsRowsAndTakesItsValuesByPosition)
 {
     database.run(QStringLiteral("create table P (ID integer, NAME varchar(20), D date, "
