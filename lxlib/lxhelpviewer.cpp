@@ -83,6 +83,13 @@ LxHelpViewer::LxHelpViewer(QHelpEngine *engine)
     layout->addWidget(splitter);
 
     connect(contents, &QHelpContentWidget::linkActivated, this, &LxHelpViewer::open);
+    // The contents are few: all of them open, and the current page marked once they are built.
+    connect(m_engine->contentModel(), &QHelpContentModel::contentsCreated, this, [this, contents] {
+        contents->expandAll();
+        const QModelIndex item = contents->indexOf(m_browser->source());
+        if (item.isValid())
+            contents->setCurrentIndex(item);
+    });
     connect(m_browser, &QTextBrowser::sourceChanged, this, [this, contents](const QUrl &url) {
         const QModelIndex item = contents->indexOf(url);
         if (item.isValid())
