@@ -29,8 +29,8 @@ struct Cohort
     QDate lastRetake;
 };
 
-// The disciplines whose sheets hold the most scored students, largest first, with the
-// speciality and faculty most of them belong to.
+// One cohort per discipline with scored sheets: the last semester in which it has them, and in
+// it the speciality and faculty with the most scored students. The largest comes first.
 QList<Cohort> cohorts(fb::Database &database)
 {
     fb::Transaction transaction(database);
@@ -45,19 +45,23 @@ QList<Cohort> cohorts(fb::Database &database)
             "not null group by 1, 2, 3, 4, 5 order by 8 desc"_s);
     query.execute();
     QList<Cohort> result;
-    QList<int> disciplines;
-    while (query.next() && result.size() < 2) {
-        const int discipline = query.value(2).toInt();
-        if (disciplines.contains(discipline))
-            continue;
-        disciplines << discipline;
-        result << Cohort{query.value(0).toInt(),
-                         query.value(1).toInt(),
-                         discipline,
-                         query.value(3).toInt(),
-                         query.value(4),
-                         query.value(5).toDate(),
-                         query.value(6).toDate()};
+    QHash<int, qsizetype> byDiscipline;
+    while (query.next()) {
+        const Cohort cohort{query.value(0).toInt(),
+                            query.value(1).toInt(),
+                            query.value(2).toInt(),
+                            query.value(3).toInt(),
+                            query.value(4),
+                            query.value(5).toDate(),
+                            query.value(6).toDate()};
+        const auto key = [](const Cohort &c) { return c.year * 100 + c.semester; };
+        const auto found = byDiscipline.constFind(cohort.discipline);
+        if (found == byDiscipline.cend()) {
+            byDiscipline.insert(cohort.discipline, result.size());
+            result << cohort;
+        } else if (key(cohort) > key(result[*found])) {
+            result[*found] = cohort;
+        }
     }
     transaction.commit();
     return result;
@@ -118,28 +122,36 @@ void DemoProtocols::make(fb::Database &database, const QString &scriptFile)
         return args;
     };
 
-    const Cohort &first = found[0];
-    const QDate created
-            = (first.lastSheet.isValid() ? first.lastSheet : QDate::currentDate()).addDays(2);
+    // Every discipline gets a confirmed protocol ranked by the share of students; the first
+    // also a dependent one made after its retakes.
     QVariant parent;
-    {
-        TProtocolMaster master(database, nullptr, argsOf(first));
-        master.SetScriptFile(scriptFile);
-        master.SetProtocolFor(TProtocolInputs::Speciality);
-        master.SetRankingType(0);
-        master.SetCreateDate(created);
-        parent = create(master);
-    }
-    {
+    int number = 0;
+    for (const Cohort &cohort : found) {
+        const QDate created
+                = (cohort.lastSheet.isValid() ? cohort.lastSheet : QDate::currentDate()).addDays(2);
+        QVariant protocol;
+        {
+            TProtocolMaster master(database, nullptr, argsOf(cohort));
+            master.SetScriptFile(scriptFile);
+            master.SetProtocolFor(TProtocolInputs::Speciality);
+            master.SetRankingType(0);
+            master.SetCreateDate(created);
+            protocol = create(master);
+        }
         fb::Transaction transaction(database);
         fb::Query::run(transaction,
                        u"update RANKING_PROTOCOLS set PROTOCOLNUM = ?NUM, PROTOCOLDATE = ?DAY "
                        "where PROTOCOLID = ?ID"_s,
-                       {{u"NUM"_s, u"%1-Р"_s.arg(first.discipline)},
+                       {{u"NUM"_s, u"%1-Р"_s.arg(++number)},
                         {u"DAY"_s, created.addDays(3)},
-                        {u"ID"_s, parent}});
+                        {u"ID"_s, protocol}});
         transaction.commit();
+        if (parent.isNull())
+            parent = protocol;
     }
+    const Cohort &first = found[0];
+    const QDate created
+            = (first.lastSheet.isValid() ? first.lastSheet : QDate::currentDate()).addDays(2);
     {
         TProtocolMasterArgs args;
         args.ParentProtocolID = parent;

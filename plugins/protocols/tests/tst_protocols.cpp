@@ -302,11 +302,16 @@ TEST_F(ProtocolsTest, TheDemoRanksTheCohortItFinds)
         addSheet(second + 1, QDate(2024, 12, 22), {{7201 + i, R{160, 70}}});
     }
     DemoProtocols::make(m_db.database(), DemoProtocols::defaultScript());
-    EXPECT_EQ(scalar("select count(*) from RANKING_PROTOCOLS").toInt(), 3);
-    EXPECT_EQ(scalar("select count(*) from RANKING_PROTOCOLS where DISCIPLINEID = 907 and "
-                     "PROTOCOLNUM is not null and PARENTPROTOCOLID is null")
-                      .toInt(),
-              1);
+    EXPECT_EQ(scalar("select count(*) from RANKING_PROTOCOLS").toInt(), 4);
+    // Each discipline has its confirmed protocol.
+    for (const int discipline : {907, 908})
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from RANKING_PROTOCOLS where "
+                                        "DISCIPLINEID = %1 and PROTOCOLNUM is not null and "
+                                        "PARENTPROTOCOLID is null")
+                                 .arg(discipline))
+                          .toInt(),
+                  1)
+                << discipline;
     EXPECT_EQ(scalar("select CREATEDATE from RANKING_PROTOCOLS where PARENTPROTOCOLID is not null")
                       .toDate(),
               QDate(2025, 1, 16));
@@ -314,5 +319,5 @@ TEST_F(ProtocolsTest, TheDemoRanksTheCohortItFinds)
                      "DEPARTMENTID = 1 and PROTOCOLNUM is null")
                       .toInt(),
               1);
-    EXPECT_EQ(scalar("select count(*) from STUDENT2PROTOCOL").toInt(), 7 + 7 + 3);
+    EXPECT_EQ(scalar("select count(*) from STUDENT2PROTOCOL").toInt(), 7 + 7 + 3 + 3);
 }
