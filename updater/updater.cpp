@@ -19,6 +19,7 @@
 #include <velmfb/transaction.h>
 #include <velmscript/engine.h>
 #include <velmscriptdb/databaseclasses.h>
+#include <velmscriptdb/filefunctions.h>
 #include <velmscriptdb/scriptdatabase.h>
 #include <velmscriptdb/scripttransaction.h>
 #include <velmscriptdb/sqlscripter.h>
@@ -547,30 +548,7 @@ void TUpdater::installEnvironment(script::Engine &engine, bool updateScript)
         engine.addVariable(QStringLiteral("TempDir"), QStringLiteral("string"), Value(m_tempDir));
     }
 
-    engine.addFunction(QStringLiteral("function CopyFile(SourceFile, DestFile: string; "
-                                      "FailIfExists: Boolean): Boolean"),
-                       [](Args &a) {
-                           const QString destination = a[1].toString();
-                           if (QFileInfo::exists(destination)) {
-                               if (a[2].toBool() || !QFile::remove(destination))
-                                   return Value(false);
-                           }
-                           return Value(QFile::copy(a[0].toString(), destination));
-                       });
-    engine.addFunction(QStringLiteral("function CopyDir(SourceDir, DestDir: string): Boolean"),
-                       [](Args &a) { return Value(CopyDir(a[0].toString(), a[1].toString())); });
-    engine.addFunction(
-            QStringLiteral("function GetRegValue(const Key, ValueName: string): string"),
-            [](Args &a) { return Value(GetRegValue(a[0].toString(), a[1].toString())); });
-    engine.addFunction(QStringLiteral("procedure SetRegValue(const Key, ValueName, Value: string)"),
-                       [](Args &a) {
-                           Registry registry(RegRoot::LocalMachine);
-                           registry.CreateKey(a[0].toString());
-                           registry.SetValue(a[0].toString(), a[1].toString(), a[2].toString());
-                           return Value();
-                       });
-    engine.addFunction(QStringLiteral("function AddSlash2(const Dir : string) : string"),
-                       [](Args &a) { return Value(AddSlash2(a[0].toString())); });
+    scriptdb::RegisterFileFunctions(engine);
     engine.addFunction(
             QStringLiteral("function ExecuteProcess(FileName: string; Visibility: integer; Wait: "
                            "Boolean) : integer"),

@@ -19,6 +19,7 @@
 #include <velmscript/engine.h>
 #include <velmscript/qobjectdispatch.h>
 #include <velmscriptdb/databaseclasses.h>
+#include <velmscriptdb/filefunctions.h>
 #include <velmscriptdb/scriptdatabase.h>
 #include <velmscriptdb/scripttransaction.h>
 #include <velmscriptdb/scriptxmldom.h>
@@ -522,33 +523,11 @@ void TDMRepl::registerEnvironment()
     e.addConstant(QStringLiteral("rgARMName"), Value(QStringLiteral("ARMName")));
     e.addConstant(QStringLiteral("rgAppPath"), Value(QStringLiteral("AppPath")));
 
-    e.addFunction(QStringLiteral("function CopyFile(SourceFile, DestFile: string; "
-                                 "FailIfExists: Boolean): Boolean"),
-                  [](Args &a) {
-                      const QString destination = a[1].toString();
-                      if (QFileInfo::exists(destination)) {
-                          if (a[2].toBool() || !QFile::remove(destination))
-                              return Value(false);
-                      }
-                      return Value(QFile::copy(a[0].toString(), destination));
-                  });
-    e.addFunction(QStringLiteral("function CopyDir(SourceDir, DestDir: string): Boolean"),
-                  [](Args &a) { return Value(CopyDir(a[0].toString(), a[1].toString())); });
-    e.addFunction(QStringLiteral("function GetRegValue(const Key, ValueName: string): string"),
-                  [](Args &a) { return Value(GetRegValue(a[0].toString(), a[1].toString())); });
-    e.addFunction(QStringLiteral("procedure SetRegValue(const Key, ValueName, Value: string)"),
-                  [](Args &a) {
-                      Registry registry(RegRoot::LocalMachine);
-                      registry.CreateKey(a[0].toString());
-                      registry.SetValue(a[0].toString(), a[1].toString(), a[2].toString());
-                      return Value();
-                  });
+    scriptdb::RegisterFileFunctions(e);
     // Declared for the exchange scripts, which have no process to start.
     e.addFunction(QStringLiteral("function ExecuteProcess(FileName: string; Visibility: "
                                  "integer; Wait: Boolean) : integer"),
                   [](Args &) { return Value(int64_t(0)); });
-    e.addFunction(QStringLiteral("function AddSlash2(const Dir: string) : string"),
-                  [](Args &a) { return Value(AddSlash2(a[0].toString())); });
     e.addFunction(QStringLiteral("procedure Abort"),
                   [](Args &) -> Value { throw script::ScriptAbort{}; });
     e.addFunction(QStringLiteral("procedure Log(s: string)"), [](Args &a) {
