@@ -147,7 +147,29 @@ begin
     'from PARTITIONSTOSTUDENTS P where P.PARTITIONID = :PARTITIONID');
 end;
 
-{ One line in the log for each student of the section: his name, then What. }
+{ What, whose first word is a verb in the masculine, for a student of that sex. }
+function ForStudent(const What, Sex: string): string;
+var
+  P: Integer;
+  Verb, Rest: string;
+begin
+  Result := What;
+  P := Pos(' ', What);
+  if (Sex = 'Ж') and (P > 0) then
+  begin
+    Verb := Copy(What, 1, P - 1);
+    Rest := Copy(What, P, Length(What) - P + 1);
+    if (Verb = 'зачислен') or (Verb = 'отчислен') or (Verb = 'восстановлен')
+       or (Verb = 'окончил') then
+      Result := Verb + 'а' + Rest
+    else if Verb = 'переведён' then
+      Result := 'переведена' + Rest
+    else if Verb = 'вышел' then
+      Result := 'вышла' + Rest;
+  end;
+end;
+
+{ One line in the log for each student of the section: the name, then What. }
 procedure LogStudents(const What: string);
 var
   Q: TpFIBQuery;
@@ -156,12 +178,13 @@ begin
   Count := 0;
   Q := TpFIBQuery.Create(nil);
   try
-    Q.SQL.Text := 'select S.FIO from ' + SectionStudents + ' order by S.FIO';
+    Q.SQL.Text := 'select S.FIO, S.SEX from ' + SectionStudents + ' order by S.FIO';
     Q.PN('PARTITIONID').Value := Params['PARTITIONID'];
     Q.ExecQuery;
     while not Q.Eof do
     begin
-      Utils.MsgOut(Q.FN('FIO').AsString + ': ' + What + #13#10, 10, clBlack);
+      Utils.MsgOut(Q.FN('FIO').AsString + ': ' + ForStudent(What, Q.FN('SEX').AsString) + #13#10,
+        10, clBlack);
       Count := Count + 1;
       Q.Next;
     end;

@@ -252,6 +252,24 @@ TEST_F(ConfirmFixture, AFailureInTheLastSectionLeavesTheDatabaseAsItWas)
     EXPECT_THROW(m_confirmation->Apply(), LxError);
 }
 
+TEST_F(ConfirmFixture, TheLogSpeaksOfEachStudentInHisOrHerGender)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    sql(QStringLiteral("update STUDENTS set SEX = iif(STUDENTID = 102, 'Ж', 'М')"));
+    const int id = order(QStringLiteral("nextcourse.rzt"), QStringLiteral("101,102"));
+    ASSERT_TRUE(confirm(id)) << logText().toStdString();
+    const auto lineOf = [this](int student) {
+        const QString fio = scalar(QStringLiteral("select FIO from STUDENTS where STUDENTID = %1")
+                                           .arg(student))
+                                    .toString();
+        return Log.filter(fio + QStringLiteral(": ")).value(0).section(QLatin1Char('|'), 0, 0);
+    };
+    EXPECT_TRUE(lineOf(101).contains(QStringLiteral(": переведён на следующий курс с 01.09.2026")))
+            << lineOf(101).toStdString();
+    EXPECT_TRUE(lineOf(102).contains(QStringLiteral(": переведена на следующий курс с 01.09.2026")))
+            << lineOf(102).toStdString();
+}
+
 TEST_F(ConfirmFixture, ANumberIsRefusedWithinThreeMonthsOfItsDate)
 {
     ASSERT_NO_FATAL_FAILURE(start());
