@@ -257,7 +257,7 @@ void DemoBPlan::make(fb::Transaction &transaction, int year, quint64 seed)
     fb::Query title(transaction,
                     u"insert into B_STUDYPLAN_TITLE (STUDYPLANID, EDUYEAR, SEMESTER, "
                     "SPECIALITYID, STREAM, ABOUT, ORDERNUM, ORDERDATE) values (?ID, ?YEAR, ?SEM, "
-                    "?SPEC, 1, ?ABOUT, ?NUM, ?DATE)"_s);
+                    "?SPECIALITY, 1, ?ABOUT, ?NUM, ?DATE)"_s);
     fb::Query listItem(transaction,
                        u"insert into B_STUDYPLAN_ITEMS (STUDYPLANID, VARIANTID) values (?PLAN, "
                        "?VARIANT)"_s);
@@ -268,7 +268,7 @@ void DemoBPlan::make(fb::Transaction &transaction, int year, quint64 seed)
         title.setParam("ID", planId);
         title.setParam("YEAR", planYear);
         title.setParam("SEM", semester);
-        title.setParam("SPEC", MedicalCare);
+        title.setParam("SPECIALITY", MedicalCare);
         title.setParam("ABOUT", u"кредитно-модульная система"_s);
         title.setParam("NUM", confirmed ? QVariant(u"%1-КМ"_s.arg(10 + semester)) : QVariant());
         title.setParam("DATE",
@@ -286,10 +286,11 @@ void DemoBPlan::make(fb::Transaction &transaction, int year, quint64 seed)
     // The delivery to the second course: the confirmed semesters, one elective a student.
     QList<qint64> students;
     {
-        fb::Query cohort(transaction,
-                         u"select STUDENTID from STUDENTS where SPECIALITYID = ?SPEC and COURSE "
-                         "= 2 and ARCHIVE = 0 order by FIO, STUDENTID"_s);
-        cohort.setParam("SPEC", MedicalCare);
+        fb::Query cohort(
+                transaction,
+                u"select STUDENTID from STUDENTS where SPECIALITYID = ?SPECIALITY and COURSE "
+                "= 2 and ARCHIVE = 0 order by FIO, STUDENTID"_s);
+        cohort.setParam("SPECIALITY", MedicalCare);
         cohort.execute();
         while (cohort.next())
             students << cohort.value(0).toLongLong();

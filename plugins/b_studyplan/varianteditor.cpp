@@ -98,11 +98,12 @@ void TVariantEditor::Open(qint64 variantId)
                     QStringLiteral("insert into B_VARIANT_ITEMS (VARIANTID, PARENTVARIANTID, "
                                    "DISCIPLINEID, BEGIN_EDUYEAR, END_EDUYEAR, ITEMTYPE, "
                                    "SPECIALITYID, STREAM, HISTORYID) values (?ID, null, ?DID, "
-                                   "?YEAR, null, 'D', ?SPEC, ?STREAM, ?ID)"),
+                                   "?YEAR, null, 'D', ?SPECIALITY, ?STREAM, ?ID)"),
                     {{"ID", variantId},
                      {"DID", m_params.DisciplineID},
                      {"YEAR", m_params.EduYear},
-                     {"SPEC", m_params.SpecialityID ? QVariant(m_params.SpecialityID) : QVariant()},
+                     {"SPECIALITY",
+                      m_params.SpecialityID ? QVariant(m_params.SpecialityID) : QVariant()},
                      {"STREAM", m_params.Stream ? QVariant(m_params.Stream) : QVariant()}});
             fb::Query::run(m_tran,
                            QStringLiteral("insert into B_VARIANT_DISCIPLINE (VARIANTID, "
