@@ -26,6 +26,7 @@ TfmMain::TfmMain(IVelmApplication *application, QWidget *parent)
     , m_actions(new TWindowActions(this))
 {
     setWindowTitle(LxTr("Пакеты"));
+    setProperty("HelpContext", 6000);
     setModal(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     const auto page = [this] { return Current(); };

@@ -31,6 +31,7 @@ TfmGroupProps::TfmGroupProps(int ugid, QWidget *parent)
     m_props.LoadRights();
 
     setWindowTitle(LxTr("Свойства группы"));
+    setProperty("HelpContext", 3200);
     resize(560, 600);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);

@@ -33,6 +33,7 @@ TfmOptions::TfmOptions(const QString &fileName, QWidget *parent)
 {
     load(fileName);
     setWindowTitle(LxTr("Управление программой"));
+    setProperty("HelpContext", 3000);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     resize(900, 560);
     auto *layout = new QVBoxLayout(this);

@@ -36,6 +36,7 @@ TfmUserProps::TfmUserProps(int ugid, QWidget *parent)
         m_props.New();
 
     setWindowTitle(LxTr("Свойства пользователя"));
+    setProperty("HelpContext", 3100);
     resize(600, 600);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);

@@ -47,6 +47,7 @@ TfmNCOrders::TfmNCOrders(IVelmApplication *application, QWidget *parent)
     , m_images(std::make_unique<TLxImageList>())
 {
     setWindowTitle(LxTr("Подготовка приказов"));
+    setProperty("HelpContext", 2300);
     setObjectName(QStringLiteral("fmNCOrders"));
     ShowError = [](const QString &message) { MsgError(message); };
     ShowPreview = [this](const QString &fileName) { showPrintPreview(fileName); };

@@ -13,6 +13,7 @@ TfmExport::TfmExport(const TReplJob &job, const TReplEnvironment &environment, Q
     : TfmReplWizard(job, environment, QStringLiteral("TfmExport"), parent)
 {
     setWindowTitle(LxTr("Экспорт"));
+    setProperty("HelpContext", 5000);
     FileGroup()->setTitle(LxTr("Имя файла пакета"));
     OptionsGroup()->setTitle(LxTr("Параметры экспорта"));
     Job().Compile();

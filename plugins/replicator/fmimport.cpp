@@ -14,6 +14,7 @@ TfmImport::TfmImport(const TReplJob &job, const TReplEnvironment &environment, Q
     : TfmReplWizard(job, environment, QStringLiteral("TfmImport"), parent)
 {
     setWindowTitle(LxTr("Импорт"));
+    setProperty("HelpContext", 5000);
     FileGroup()->setTitle(LxTr("  Имя файла пакета  "));
     OptionsGroup()->setTitle(LxTr("  Параметры пакета  "));
     OptionsGroup()->hide();
