@@ -19,6 +19,10 @@ LXLIB_EXPORT QString LxTrN(const char *msgid,
                            qlonglong n,
                            const char *domain = nullptr);
 
+// Marks a text for the catalogues where it is kept in a table and translated later, when it is
+// shown, by LxTr(variable).
+#define LxTrNoop(text) text
+
 // The catalogue's language code for the registry's "Language" value ("ua" is Ukrainian, "uk").
 LXLIB_EXPORT QString LxLanguageCode(const QString &language);
 // Makes gettext look up that language's catalogues from now on; empty keeps the environment's.
