@@ -41,18 +41,21 @@ TfmFavorites::TfmFavorites(QDomDocument &settings, QWidget *parent)
         bool onBar;
     };
     const Command commands[] = {
-            {"actFavoritesAdd", "Добавить текущий фильтр", &TfmFavorites::AddCurrentFilter, true},
-            {"actFavoritesNewFolder", "Создать папку", &TfmFavorites::CreateFolder, true},
+            {"actFavoritesAdd",
+             LxTrNoop("Добавить текущий фильтр"),
+             &TfmFavorites::AddCurrentFilter,
+             true},
+            {"actFavoritesNewFolder", LxTrNoop("Создать папку"), &TfmFavorites::CreateFolder, true},
             {"actFavoritesSet",
-             "Установить выбранный фильтр",
+             LxTrNoop("Установить выбранный фильтр"),
              &TfmFavorites::SetChosenFilter,
              true},
             {"actFavoritesReplace",
-             "Заменить текущий фильтр",
+             LxTrNoop("Заменить текущий фильтр"),
              &TfmFavorites::ReplaceChosenFilter,
              false},
             {"actFavoritesDelete",
-             "Удалить выделенные элементы",
+             LxTrNoop("Удалить выделенные элементы"),
              &TfmFavorites::DeleteChosen,
              false},
     };

@@ -28,8 +28,8 @@
 namespace {
 
 const char kDateFormat[] = "dd.MM.yyyy";
-const char kAnd[] = "И";
-const char kOr[] = "ИЛИ";
+const char kAnd[] = LxTrNoop("И");
+const char kOr[] = LxTrNoop("ИЛИ");
 
 const TLxField *fieldOf(const QString &name)
 {
@@ -263,23 +263,32 @@ void TfmFilter::buildToolBar()
         });
         m_actions.insert(QLatin1String(name), act);
     };
-    add("actFilterAdd", "+", "Добавить условие", [this] {
+    add("actFilterAdd", "+", LxTrNoop("Добавить условие"), [this] {
         const QString field = m_fields.value(0);
         if (field.isEmpty())
             return;
         m_tree->setCurrentItem(
                 AddCondition(field, TRegisterFilter::OperatorsFor(kindOf(field)).value(0)));
     });
-    add("actFilterDelete", "−", "Удалить условие", [this] { deleteCurrent(); });
-    add("actFilterIndent", "→", "Сдвинуть вправо (в группу)", [this] { indentCurrent(); });
-    add("actFilterOutdent", "←", "Сдвинуть влево (из группы)", [this] { outdentCurrent(); });
-    m_toolBar->addSeparator();
-    add("actFilterOpen", "Открыть", "Открыть фильтр из файла", [this] { openFile(); });
-    add("actFilterSave", "Сохранить", "Сохранить фильтр в файл", [this] { saveFile(); });
-    m_toolBar->addSeparator();
-    add("actFilterRemember", "В память", "Запомнить фильтр на время работы", [this] {
-        remember();
+    add("actFilterDelete", "−", LxTrNoop("Удалить условие"), [this] { deleteCurrent(); });
+    add("actFilterIndent", "→", LxTrNoop("Сдвинуть вправо (в группу)"), [this] {
+        indentCurrent();
     });
+    add("actFilterOutdent", "←", LxTrNoop("Сдвинуть влево (из группы)"), [this] {
+        outdentCurrent();
+    });
+    m_toolBar->addSeparator();
+    add("actFilterOpen", LxTrNoop("Открыть"), LxTrNoop("Открыть фильтр из файла"), [this] {
+        openFile();
+    });
+    add("actFilterSave", LxTrNoop("Сохранить"), LxTrNoop("Сохранить фильтр в файл"), [this] {
+        saveFile();
+    });
+    m_toolBar->addSeparator();
+    add("actFilterRemember",
+        LxTrNoop("В память"),
+        LxTrNoop("Запомнить фильтр на время работы"),
+        [this] { remember(); });
     m_memory = new QComboBox(m_toolBar);
     m_memory->setObjectName(QStringLiteral("cbMemory"));
     m_memory->setToolTip(LxTr("Фильтры, запомненные на время работы"));

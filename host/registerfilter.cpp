@@ -27,20 +27,20 @@ struct OpInfo
 };
 
 const OpInfo kOps[] = {
-        {TRegisterFilter::Op::Exactly, "exactly", "точно", 1},
-        {TRegisterFilter::Op::Contains, "contains", "содержит", 1},
-        {TRegisterFilter::Op::Starts, "starts", "начинается с", 1},
-        {TRegisterFilter::Op::Equals, "equals", "равно", 1},
-        {TRegisterFilter::Op::NotEqual, "notequal", "не равно", 1},
-        {TRegisterFilter::Op::Less, "less", "меньше", 1},
-        {TRegisterFilter::Op::Greater, "greater", "больше", 1},
-        {TRegisterFilter::Op::Between, "between", "между", 2},
-        {TRegisterFilter::Op::On, "on", "в день", 1},
-        {TRegisterFilter::Op::Before, "before", "до", 1},
-        {TRegisterFilter::Op::After, "after", "после", 1},
-        {TRegisterFilter::Op::Empty, "empty", "пусто", 0},
-        {TRegisterFilter::Op::Yes, "yes", "да", 0},
-        {TRegisterFilter::Op::No, "no", "нет", 0},
+        {TRegisterFilter::Op::Exactly, "exactly", LxTrNoop("точно"), 1},
+        {TRegisterFilter::Op::Contains, "contains", LxTrNoop("содержит"), 1},
+        {TRegisterFilter::Op::Starts, "starts", LxTrNoop("начинается с"), 1},
+        {TRegisterFilter::Op::Equals, "equals", LxTrNoop("равно"), 1},
+        {TRegisterFilter::Op::NotEqual, "notequal", LxTrNoop("не равно"), 1},
+        {TRegisterFilter::Op::Less, "less", LxTrNoop("меньше"), 1},
+        {TRegisterFilter::Op::Greater, "greater", LxTrNoop("больше"), 1},
+        {TRegisterFilter::Op::Between, "between", LxTrNoop("между"), 2},
+        {TRegisterFilter::Op::On, "on", LxTrNoop("в день"), 1},
+        {TRegisterFilter::Op::Before, "before", LxTrNoop("до"), 1},
+        {TRegisterFilter::Op::After, "after", LxTrNoop("после"), 1},
+        {TRegisterFilter::Op::Empty, "empty", LxTrNoop("пусто"), 0},
+        {TRegisterFilter::Op::Yes, "yes", LxTrNoop("да"), 0},
+        {TRegisterFilter::Op::No, "no", LxTrNoop("нет"), 0},
 };
 
 const OpInfo &info(TRegisterFilter::Op op)

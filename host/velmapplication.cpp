@@ -192,10 +192,10 @@ void TVelmApplication::Prepare()
                 GetFullFileName(QStringLiteral("OptionsPath"), QStringLiteral("ColorSettings.xml")),
                 UserColorSettingsFileName(m_tempDir));
         LoadFieldRepository();
-        SplashStatus(QStringLiteral("Загрузка модулей"));
+        SplashStatus(QString::fromUtf8(LxTrNoop("Загрузка модулей")));
         CreatePlugins();
         if (!m_mainWindow) {
-            SplashStatus(QStringLiteral("Создание главного окна"));
+            SplashStatus(QString::fromUtf8(LxTrNoop("Создание главного окна")));
             m_mainWindow = new TfmStudentList(this);
         }
     } catch (...) {

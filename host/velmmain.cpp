@@ -175,7 +175,7 @@ Start prepareRun(TVelmApplication &application, const TCommandLine &commandLine)
     window->show();
     window->activateWindow();
     window->setFocus();
-    SplashStatus(QStringLiteral("Открытие главного окна"));
+    SplashStatus(QString::fromUtf8(LxTrNoop("Открытие главного окна")));
     FinishSplash();
     // A signal handled while the splash showed its texts has already closed what was open.
     return terminated() ? Start::End : Start::Run;
@@ -284,24 +284,26 @@ QString UsageText()
         const char *description;
     };
     static const Option options[] = {
-            {"-U <имя>", "имя пользователя для входа (без него SYSDBA)"},
-            {"-P <пароль>", "пароль для входа"},
-            {"-reg <ключ>", "ключ реестра программы вместо Software\\Orvane\\Velmor\\5"},
-            {"-Debug", "подробный журнал и монитор SQL"},
-            {"-UPD", "установить обновление программы без вопроса"},
-            {"-nosplash", "без заставки"},
-            {"--automation", "без окна: объектная модель на шине D-Bus до вызова Quit"},
-            {"--regserver <библиотека>", "зарегистрировать модуль и выйти"},
-            {"--unregserver <библиотека>", "удалить регистрацию модуля и выйти"},
-            {"--version", "проверить, что программа запускается, и выйти"},
-            {"-h, --help, /?", "эта справка"},
+            {LxTrNoop("-U <имя>"), LxTrNoop("имя пользователя для входа (без него SYSDBA)")},
+            {LxTrNoop("-P <пароль>"), LxTrNoop("пароль для входа")},
+            {LxTrNoop("-reg <ключ>"),
+             LxTrNoop("ключ реестра программы вместо Software\\Orvane\\Velmor\\5")},
+            {"-Debug", LxTrNoop("подробный журнал и монитор SQL")},
+            {"-UPD", LxTrNoop("установить обновление программы без вопроса")},
+            {"-nosplash", LxTrNoop("без заставки")},
+            {"--automation", LxTrNoop("без окна: объектная модель на шине D-Bus до вызова Quit")},
+            {LxTrNoop("--regserver <библиотека>"), LxTrNoop("зарегистрировать модуль и выйти")},
+            {LxTrNoop("--unregserver <библиотека>"),
+             LxTrNoop("удалить регистрацию модуля и выйти")},
+            {"--version", LxTrNoop("проверить, что программа запускается, и выйти")},
+            {"-h, --help, /?", LxTrNoop("эта справка")},
     };
     QString text = LxTr("Велмор: учёт контингента студентов.") + QStringLiteral("\n\n")
                    + LxTr("Запуск:") + QStringLiteral(" velmor [") + LxTr("параметры")
                    + QStringLiteral("]\n\n");
     for (const Option &option : options)
         text += QStringLiteral("  %1 %2\n")
-                        .arg(QString::fromUtf8(option.names), -30)
+                        .arg(LxTr(option.names), -30)
                         .arg(LxTr(option.description));
     text += QStringLiteral("\n")
             + LxTr("Переключатели пишутся и через \"/\" (/Debug), регистр букв не важен.")
