@@ -1,5 +1,6 @@
 #include "studentlistmodel.h"
 
+#include <lxlib/lxnls.h>
 #include <velmfb/dataset.h>
 
 #include <QDate>
@@ -8,12 +9,15 @@
 
 namespace {
 
-const char kDateFormat[] = "d MMMM yyyy 'г.'";
+// TRANSLATORS: the register's dates, as QDate::toString writes them (MMMM is the month's name).
+const char kDateFormat[] = LxTrNoop("d MMMM yyyy 'г.'");
 
 } // namespace
 
 TStudentListModel::TStudentListModel(fb::DataSet *dataSet, QObject *parent)
     : fb::DataSetModel(dataSet, parent)
+    , m_locale(LxLocale())
+    , m_dateFormat(LxTr(kDateFormat))
 {}
 
 QVariant TStudentListModel::data(const QModelIndex &index, int role) const
@@ -21,11 +25,10 @@ QVariant TStudentListModel::data(const QModelIndex &index, int role) const
     const QVariant value = fb::DataSetModel::data(index, role);
     if (role != Qt::DisplayRole)
         return value;
-    static const QLocale russian(QLocale::Russian, QLocale::Russia);
     if (value.typeId() == QMetaType::QDate)
-        return russian.toString(value.toDate(), QString::fromUtf8(kDateFormat));
+        return m_locale.toString(value.toDate(), m_dateFormat);
     if (value.typeId() == QMetaType::QDateTime)
-        return russian.toString(value.toDateTime().date(), QString::fromUtf8(kDateFormat));
+        return m_locale.toString(value.toDateTime().date(), m_dateFormat);
     return value;
 }
 

@@ -4,6 +4,7 @@
 #include <velmfb/datasetmodel.h>
 
 #include <QHash>
+#include <QLocale>
 
 // The register's table model: the data set's rows fetched on demand, with header captions the
 // grid may set (the field name stays under Qt::UserRole) and dates shown in words.
@@ -26,4 +27,6 @@ public:
 
 private:
     QHash<int, QString> m_captions;
+    QLocale m_locale;
+    QString m_dateFormat;
 };

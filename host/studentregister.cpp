@@ -144,11 +144,18 @@ void TStudentRegister::Open(const QString &fields, bool rebuild, bool keepOrder)
 
 QString TStudentRegister::orderBy() const
 {
-    if (m_lastData)
-        return m_order;
     // A field with a history sorts by its current column, which the engine reads from an index:
     // the first screen then needs the values at the date of its own rows only, not of every
     // student before the first row comes. The values shown are still those at the date.
+    // Names sort as the language orders them (the database's own order puts Ё before А and
+    // capitals before small letters); IX_STUDENTS_FIO_RU and _UA keep FIO's order indexed.
+    static const QStringList names{QStringLiteral("FIO"),
+                                   QStringLiteral("LASTNAME"),
+                                   QStringLiteral("FIRSTNAME"),
+                                   QStringLiteral("MIDDLENAME")};
+    const QString collate = LxLanguage() == QLatin1String("uk")
+                                    ? QStringLiteral(" COLLATE WIN1251_UA")
+                                    : QStringLiteral(" COLLATE PXW_CYRL");
     QStringList items;
     const TSortOrder order
             = TSortOrder::Parse(m_order, m_fields.split(u',')).value_or(TSortOrder());
@@ -156,11 +163,13 @@ QString TStudentRegister::orderBy() const
     for (const TSortOrder::Item &item : order.Items()) {
         QString key = item.field;
         const TLxField *field = FieldsRep().FN(item.field);
-        if (field && field->GetIsHistory()) {
+        if (!m_lastData && field && field->GetIsHistory()) {
             const QString current = FieldsRep().GetAliasForField(item.field, false);
             if (column.match(current).hasMatch())
                 key = current;
         }
+        if (names.contains(item.field, Qt::CaseInsensitive))
+            key += collate;
         items << (item.descending ? key + QStringLiteral(" DESC") : key);
     }
     return items.isEmpty() ? m_order : items.join(QStringLiteral(", "));

@@ -59,7 +59,9 @@ void VelmInit(const TCommandLine &commandLine)
         Warninglevel = 0;
     }
 
-    // Russian short dates are dd.MM.yyyy; every date widget and toString(ShortFormat) follows.
+    // Dates are typed and shown as dd.MM.yyyy in every language, and numbers with the decimal
+    // comma the exchange files use: the Russian formats stay the default. Month names and the
+    // order of names follow the language through LxLocale().
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 }
 

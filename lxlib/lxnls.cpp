@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QSet>
 #include <QStandardItemModel>
@@ -212,6 +213,24 @@ void LxSelectLanguage(const QString &language)
     enableMessageLanguage();
     // gettext keeps the texts it found; this counter tells it the language has changed.
     ++_nl_msg_cat_cntr;
+}
+
+QString LxLanguage()
+{
+    const QString code = LxLanguageCode(qEnvironmentVariable("LANGUAGE").section(u':', 0, 0));
+    return code.isEmpty() ? QStringLiteral("ru") : code.section(u'_', 0, 0);
+}
+
+QLocale LxLocale()
+{
+    const QString language = LxLanguage();
+    if (language == QLatin1String("uk"))
+        return QLocale(QLocale::Ukrainian, QLocale::Ukraine);
+    if (language == QLatin1String("en"))
+        return QLocale(QLocale::English, QLocale::UnitedKingdom);
+    if (language == QLatin1String("ru"))
+        return QLocale(QLocale::Russian, QLocale::Russia);
+    return QLocale(language);
 }
 
 QString LxTr(const QString &msgid)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QLocale;
 class QWidget;
 
 // The translation layer: msgids are the Russian texts of the user interface.
@@ -25,6 +26,11 @@ LXLIB_EXPORT QString LxTrN(const char *msgid,
 
 // The catalogue's language code for the registry's "Language" value ("ua" is Ukrainian, "uk").
 LXLIB_EXPORT QString LxLanguageCode(const QString &language);
+// The language of the interface now in force ("ru" when none was chosen).
+LXLIB_EXPORT QString LxLanguage();
+// The locale of that language: month names, number separators, the order of sorted names.
+// Dates typed and shown as numbers stay dd.MM.yyyy in every language.
+LXLIB_EXPORT QLocale LxLocale();
 // Makes gettext look up that language's catalogues from now on; empty keeps the environment's.
 LXLIB_EXPORT void LxSelectLanguage(const QString &language);
 // Puts the values into the "%s" and "%d" places of a translated pattern, in order (the message

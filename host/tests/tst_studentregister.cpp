@@ -3,6 +3,7 @@
 #include "velmapplication.h"
 
 #include <lxlib/lxerror.h>
+#include <lxlib/lxnls.h>
 #include <velmdm/tdm.h>
 #include <velmdm/tdmtesthooks.h>
 #include <velmfb/dataset.h>
@@ -235,7 +236,7 @@ TEST_F(StudentRegisterTest, HistoryModeShowsTheNamesAtTheDateInTheOrderOfTheCurr
     m_register->SetStatusDate(QDate(2020, 1, 1));
     m_register->SetLastData(false);
     EXPECT_EQ(m_register->Order(), "FIO");
-    EXPECT_TRUE(m_register->Students()->selectSql().contains("order by S.FIO"))
+    EXPECT_TRUE(m_register->Students()->selectSql().contains("order by S.FIO COLLATE PXW_CYRL"))
             << m_register->Students()->selectSql().toStdString();
     fb::DataSet *students = m_register->Students();
     students->fetchAll();
@@ -247,7 +248,41 @@ TEST_F(StudentRegisterTest, HistoryModeShowsTheNamesAtTheDateInTheOrderOfTheCurr
                       {"Иванов Иван Иванович", "Петров Пётр Петрович", "Абрамов Сидор Сидорович"}));
 
     m_register->SetLastData(true);
-    EXPECT_TRUE(m_register->Students()->selectSql().endsWith("order by FIO"));
+    EXPECT_TRUE(m_register->Students()->selectSql().endsWith("order by FIO COLLATE PXW_CYRL"));
+}
+
+// Names come in the order of the interface's language in both modes: the database's own order
+// would put Ё first and small letters after every capital.
+TEST_F(StudentRegisterTest, NamesComeInTheOrderOfTheLanguage)
+{
+    m_db.run("insert into STUDENTS (STUDENTID, FIO, OWNER) values (104, 'Ёлкин Ян', 'SYSDBA')");
+    m_db.run("insert into STUDENTS (STUDENTID, FIO, OWNER) values (105, 'елисеев Ян', 'SYSDBA')");
+    m_db.run("insert into STUDENTS (STUDENTID, FIO, OWNER) values (106, 'Ігнатенко Ян', 'SYSDBA')");
+    const struct
+    {
+        const char *language;
+        QList<qint64> ids;
+    } cases[] = {
+            {"ru", {105, 104, 101, 102, 103, 106}},
+            {"uk", {105, 104, 101, 106, 102, 103}},
+    };
+    const QByteArray saved = qgetenv("LANGUAGE");
+    for (const auto &c : cases) {
+        for (const bool lastData : {true, false}) {
+            SCOPED_TRACE(std::string(c.language) + (lastData ? " last data" : " history"));
+            LxSelectLanguage(QString::fromLatin1(c.language));
+            m_register = std::make_unique<TStudentRegister>(*DM->DB());
+            m_register->Open(QStringLiteral("FIO,GROUPNUM,COURSE"), true, true);
+            m_register->SetLastData(lastData);
+            fb::DataSet *students = m_register->Students();
+            students->fetchAll();
+            QList<qint64> ids;
+            for (int row = 0; row < students->rowCount(); ++row)
+                ids << students->value(row, "STUDENTID").toLongLong();
+            EXPECT_EQ(ids, c.ids);
+        }
+    }
+    qputenv("LANGUAGE", saved);
 }
 
 } // namespace

@@ -10,8 +10,12 @@
 
 #include <firebird/Interface.h>
 
+#include <QCollator>
+#include <QLocale>
+
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace fb {
 
@@ -195,8 +199,8 @@ void DataSet::open()
     emit beforeOpen(); // handlers may still set macros and parameters here
     const QString sql = expandedSelectSql();
     // Opened again on the same statement (a new parameter), the row layout is the one it had.
-    const bool sameStatement = m_select && m_select->sql() == sql && m_select->isPrepared()
-                               && m_rowLength > 0;
+    const bool sameStatement
+            = m_select && m_select->sql() == sql && m_select->isPrepared() && m_rowLength > 0;
     if (!sameStatement)
         m_select = std::make_unique<Query>(*m_transaction, sql);
     for (auto it = m_params.constBegin(); it != m_params.constEnd(); ++it)
@@ -517,19 +521,31 @@ void DataSet::sortView()
             throw UsageError(LxTr("Поле %1 не найдено").arg(s.field));
         columns.push_back(column);
     }
-    // The keys are read once per row, not once per comparison.
+    // The keys are read once per row, not once per comparison. Texts are ordered as the
+    // language of the interface orders names (ё beside е, Ukrainian і, ї, є, ґ in their places),
+    // through collation keys made once per text.
+    QCollator collator(LxLocale());
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
     const size_t n = m_view.size();
     std::vector<QVariant> keys(n * columns.size());
+    std::vector<std::optional<QCollatorSortKey>> textKeys(keys.size());
     for (size_t r = 0; r < n; ++r)
-        for (size_t c = 0; c < columns.size(); ++c)
-            keys[r * columns.size() + c] = storedValue(m_view[r], columns[c]);
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const size_t at = r * columns.size() + c;
+            keys[at] = storedValue(m_view[r], columns[c]);
+            if (keys[at].typeId() == QMetaType::QString)
+                textKeys[at].emplace(collator.sortKey(keys[at].toString()));
+        }
     std::vector<size_t> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         for (size_t c = 0; c < columns.size(); ++c) {
-            const int cmp
-                    = compareValues(keys[a * columns.size() + c], keys[b * columns.size() + c]);
+            const size_t left = a * columns.size() + c;
+            const size_t right = b * columns.size() + c;
+            const int cmp = textKeys[left] && textKeys[right]
+                                    ? textKeys[left]->compare(*textKeys[right])
+                                    : compareValues(keys[left], keys[right]);
             if (cmp != 0)
                 return m_sort[int(c)].ascending ? cmp < 0 : cmp > 0;
         }

@@ -9,6 +9,8 @@
 #include <velmfb/testing/testdatabase.h>
 #include <velmfb/transaction.h>
 
+#include <lxlib/lxnls.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -209,6 +211,61 @@ TEST_F(DataSetTest, ClientFilterAndSort)
     EXPECT_TRUE(ds.value(0, "FIO").toString().startsWith("Андреев"));
     EXPECT_TRUE(ds.value(2, "FIO").toString().startsWith("андреева"));
     EXPECT_EQ(ds.rowCount(), 10);
+}
+
+// Names sort as the interface's language orders them, not by their codes (which put Ё before
+// А, ё after я and the Ukrainian letters before every other).
+TEST_F(DataSetTest, NamesSortInTheOrderOfTheLanguage)
+{
+    db.run("create table N (ID integer not null primary key, NAME varchar(30));\n"
+           "insert into N values (1, 'Ёлкин');\n"
+           "insert into N values (2, 'Жуков');\n"
+           "insert into N values (3, 'егоров');\n"
+           "insert into N values (4, 'Абрамов');\n"
+           "insert into N values (5, 'Іванов');\n"
+           "insert into N values (6, 'Ґудзь');\n"
+           "insert into N values (7, 'Гнатюк');\n"
+           "insert into N values (8, 'Иванов');\n"
+           "insert into N values (9, 'Єрмоленко');\n"
+           "insert into N values (10, 'Дмитренко');\n");
+    const struct
+    {
+        const char *language;
+        QStringList expected;
+    } cases[] = {
+            {"ru", {"Абрамов", "Гнатюк", "Дмитренко", "егоров", "Ёлкин", "Жуков", "Иванов"}},
+            {"uk",
+             {"Абрамов",
+              "Гнатюк",
+              "Ґудзь",
+              "Дмитренко",
+              "егоров",
+              "Ёлкин",
+              "Єрмоленко",
+              "Жуков",
+              "Иванов",
+              "Іванов"}},
+    };
+    const QByteArray saved = qgetenv("LANGUAGE");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        LxSelectLanguage(QString::fromLatin1(c.language));
+        fb::Transaction tr(db.database());
+        fb::DataSet ds(tr);
+        ds.setSelectSql("select NAME from N");
+        ds.open();
+        ds.setSort({{"NAME", true}});
+        QStringList names;
+        for (int r = 0; r < ds.rowCount(); ++r)
+            names << ds.value(r, "NAME").toString();
+        // Each language is checked on the names it has letters for.
+        QStringList known;
+        for (const QString &name : names)
+            if (c.expected.contains(name))
+                known << name;
+        EXPECT_EQ(known, c.expected);
+    }
+    qputenv("LANGUAGE", saved);
 }
 
 struct CountCase
