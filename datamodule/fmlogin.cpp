@@ -24,10 +24,10 @@ TfmLogin::TfmLogin(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmLogin"));
-    setWindowTitle(QStringLiteral("Вход в программу"));
+    setWindowTitle(LxTr("Вход в программу"));
     setModal(true);
 
-    lbTitle = new QLabel(QStringLiteral("Велмор"), this);
+    lbTitle = new QLabel(LxTr("Велмор"), this);
     lbTitle->setObjectName(QStringLiteral("lbTitle"));
     lbTitle->setAlignment(Qt::AlignCenter);
     QFont titleFont = lbTitle->font();
@@ -46,9 +46,9 @@ TfmLogin::TfmLogin(QWidget *parent)
     edPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 
     auto *fields = new QFormLayout;
-    auto *lbUser = new QLabel(QStringLiteral("Пользователь"), this);
+    auto *lbUser = new QLabel(LxTr("Пользователь"), this);
     lbUser->setBuddy(edUser);
-    auto *lbPassword = new QLabel(QStringLiteral("Пароль"), this);
+    auto *lbPassword = new QLabel(LxTr("Пароль"), this);
     lbPassword->setBuddy(edPassword);
     fields->addRow(lbUser, edUser);
     fields->addRow(lbPassword, edPassword);
@@ -57,7 +57,7 @@ TfmLogin::TfmLogin(QWidget *parent)
     btnOK = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
-    btnCancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    btnCancel = buttons->addButton(LxTr("Отмена"), QDialogButtonBox::RejectRole);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &TfmLogin::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TfmLogin::reject);

@@ -4,7 +4,6 @@
 #include "tdmbackup.h"
 #include "tdmjournal.h"
 #include "tdmrights.h"
-#include "tdmtext_p.h"
 #include "tdmusersettings.h"
 
 #include <velmfb/database.h>
@@ -30,7 +29,7 @@ TDM *DM = nullptr;
 
 namespace {
 
-const char WrongLoginMessage[] = "Имя пользователя или пароль введены не верно.";
+const char WrongLoginMessage[] = LxTrNoop("Имя пользователя или пароль введены не верно.");
 const char PersonalServerName[] = "$Personal";
 // The length of SEC_PASSWORDS.PASSWD and of SP_CHECK_PASSWORD's parameters.
 constexpr qsizetype MaxStoredPasswordLength = 100;
@@ -56,8 +55,6 @@ void showError(const QString &message)
     else
         MsgError(message);
 }
-
-using tdmtext::FormatMessage;
 
 // A string literal of SQL: quotes doubled, so no text can leave the literal.
 QString quotedStr(const QString &text)
@@ -409,7 +406,7 @@ QString TDM::GetParameter(const QString &name)
     if (!m_parameters->isOpen())
         m_parameters->open();
     if (!m_parameters->locate(QStringLiteral("PARAMETERNAME"), name))
-        throw LxError(FormatMessage("Параметр \"%s\" не найден.", name));
+        throw LxError(FormatText(LxTr("Параметр \"%s\" не найден."), {name}));
     return m_parameters->fieldValue(QStringLiteral("PARAMETERVALUE")).toString();
 }
 

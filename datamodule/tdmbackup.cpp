@@ -1,7 +1,5 @@
 #include "tdmbackup.h"
 
-#include "tdmtext_p.h"
-
 #include <velmfb/database.h>
 
 #include <lxlib/lxerror.h>
@@ -36,7 +34,7 @@ void TDMBackup::Make()
         throw LxError(LxTr("Не задан каталог резервных копий."));
     QDir dir(dirName);
     if (!dir.exists() && !QDir().mkpath(dirName))
-        throw LxError(tdmtext::FormatMessage("Не удалось создать каталог \"%s\".", dirName));
+        throw LxError(FormatText(LxTr("Не удалось создать каталог \"%s\"."), {dirName}));
 
     const QStringList files = dir.entryList({QStringLiteral("Velm_*.*")}, QDir::Files, QDir::Name);
     if (files.size() >= count) {
@@ -51,7 +49,7 @@ void TDMBackup::Make()
                     .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd_HHmmss"))));
     Log(QStringLiteral("Create backup file: ") + path, elInfo);
     if (QFileInfo::exists(path))
-        throw LxError(tdmtext::FormatMessage("Файл \"%s\" уже существует.", path));
+        throw LxError(FormatText(LxTr("Файл \"%s\" уже существует."), {path}));
     QFile source(m_db.params().databaseName);
     if (!source.copy(path))
         throw LxError(QStringLiteral("%1: %2").arg(path, source.errorString()));

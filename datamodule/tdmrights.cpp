@@ -1,6 +1,5 @@
 #include "tdmrights.h"
 
-#include "tdmtext_p.h"
 #include "xmlsecurity.h"
 
 #include <velmfb/dataset.h>
@@ -8,6 +7,7 @@
 
 #include <lxlib/lxerror.h>
 #include <lxlib/lxlog.h>
+#include <lxlib/lxnls.h>
 #include <velmlib/velmutils.h>
 
 #include <QDomDocument>
@@ -123,7 +123,7 @@ void TDMRights::ApplyRows(const QDomElement &actions)
             const QString name = eq < 0 ? line : line.left(eq);
             const QDomElement right = findRight(actions, name);
             if (right.isNull())
-                throw LxError(tdmtext::FormatMessage("Не найдено право с ID=%s", name));
+                throw LxError(FormatText(LxTr("Не найдено право с ID=%s"), {name}));
             bool isNumber = false;
             const int value = eq < 0 ? -1 : line.mid(eq + 1).trimmed().toInt(&isNumber);
             const QStringList names = commaList(right.attribute(QStringLiteral("Actions")));

@@ -81,7 +81,9 @@ void TZipExtractor::Extract(QIODevice &archive,
     m_created.clear();
     m_destination = QDir(destination).absolutePath();
     if (!QDir().mkpath(m_destination))
-        refuse(packageName, QString(), LxTr("не удалось создать папку ") + m_destination);
+        refuse(packageName,
+               QString(),
+               FormatText(LxTr("не удалось создать папку %s"), {m_destination}));
 
     QuaZip zip(&archive);
     if (!zip.open(QuaZip::mdUnzip))

@@ -175,8 +175,12 @@ QVariant CoRoZivoza::typed(const RzParam &p, const QVariant &value) const
     }
     case RzParamType::Boolean: {
         const QString t = text.toLower();
-        ok = QStringList{"1", "0", "true", "false", "да", "нет"}.contains(t);
-        result = t == QLatin1String("1") || t == QLatin1String("true") || t == QStringLiteral("да");
+        // NOTR: a template's answer or default may say yes in Russian
+        const QString yes = QStringLiteral("да");
+        // NOTR: and no
+        const QString no = QStringLiteral("нет");
+        ok = QStringList{"1", "0", "true", "false", yes, no}.contains(t);
+        result = t == QLatin1String("1") || t == QLatin1String("true") || t == yes;
         break;
     }
     default:

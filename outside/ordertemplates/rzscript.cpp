@@ -107,7 +107,11 @@ QString TRzScript::Text(const QVariant &value)
     case QMetaType::Float:
         return QString::number(value.toDouble(), 'g', 15);
     case QMetaType::Bool:
-        return value.toBool() ? LxTr("да") : LxTr("нет");
+        if (value.toBool())
+            // NOTR: put into the order's text, which is in the template's language
+            return QStringLiteral("да");
+        // NOTR: as above
+        return QStringLiteral("нет");
     default:
         return value.toString();
     }

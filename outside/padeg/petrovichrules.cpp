@@ -111,8 +111,10 @@ PetrovichRules PetrovichRules::load(const QString &fileName)
 PetrovichRules::Gender PetrovichRules::detectGender(const QString &middleName)
 {
     const QString ending = middleName.right(2).toLower();
+    // NOTR: endings of Russian patronymics, not shown
     if (ending == QStringLiteral(u"ич"))
         return Gender::Male;
+    // NOTR: as above
     if (ending == QStringLiteral(u"на"))
         return Gender::Female;
     return Gender::Androgynous;

@@ -51,8 +51,13 @@ TLxField::TLxField(const QDomElement &element, const QString &fileName)
     m_name = element.attribute(QStringLiteral("Name")).trimmed();
     if (m_name.isEmpty())
         LxFieldsFileError(fileName, element.lineNumber(), LxTr("у поля нет имени (Name)"));
-    m_gridCaption = element.attribute(QStringLiteral("GridCaption"), m_name);
-    m_cardCaption = element.attribute(QStringLiteral("CardCaption"), m_gridCaption);
+    // The captions are shown in the user's language; the file holds their Russian msgids.
+    m_gridCaption = element.hasAttribute(QStringLiteral("GridCaption"))
+                            ? LxTr(element.attribute(QStringLiteral("GridCaption")))
+                            : m_name;
+    m_cardCaption = element.hasAttribute(QStringLiteral("CardCaption"))
+                            ? LxTr(element.attribute(QStringLiteral("CardCaption")))
+                            : m_gridCaption;
     m_controlType = intAttribute(element, QStringLiteral("ControlType"), ctString, fileName);
     if ((m_controlType & 0x7f) > ctDate)
         LxFieldsFileError(
@@ -81,7 +86,7 @@ TLxField::TLxField(const QDomElement &element, const QString &fileName)
 
     for (QDomElement item = element.firstChildElement(QStringLiteral("Item")); !item.isNull();
          item = item.nextSiblingElement(QStringLiteral("Item"))) {
-        m_items << item.text();
+        m_items << LxTr(item.text());
         m_values << item.attribute(QStringLiteral("Value"), item.text());
     }
 }

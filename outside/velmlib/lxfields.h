@@ -24,6 +24,8 @@
 //   Name           the field's name, an SQL identifier; also the column alias in selects
 //   GridCaption    the grid column's caption (default: Name)
 //   CardCaption    the card's label (default: GridCaption)
+//                  (captions and the shown texts of Items are Russian msgids, translated when
+//                  the file is read)
 //   ControlType    editor kind: 0 string, 1 memo, 2 list, 3 check box, 4 image, 5 lookup,
 //                  6 date (higher bits are free for flags)
 //   Origin         the column of the set's table the field edits (default: Name; empty for a

@@ -31,9 +31,9 @@ int showBox(QMessageBox::Icon icon,
     if (buttons & QMessageBox::Yes)
         box.setDefaultButton(escape == QMessageBox::No ? QMessageBox::No : QMessageBox::Yes);
     const std::pair<QMessageBox::StandardButton, const char *> captions[] = {
-            {QMessageBox::Yes, "Да"},
-            {QMessageBox::No, "Нет"},
-            {QMessageBox::Cancel, "Отмена"},
+            {QMessageBox::Yes, LxTrNoop("Да")},
+            {QMessageBox::No, LxTrNoop("Нет")},
+            {QMessageBox::Cancel, LxTrNoop("Отмена")},
             {QMessageBox::Ok, "OK"},
     };
     for (const auto &[which, caption] : captions)
@@ -82,7 +82,7 @@ MsgButton MsgConfirmation(const QString &text, bool withCancel)
     if (withCancel)
         buttons |= QMessageBox::Cancel;
     const int pressed = showBox(QMessageBox::Question,
-                                "Подтверждение",
+                                LxTrNoop("Подтверждение"),
                                 text,
                                 buttons,
                                 withCancel ? QMessageBox::Cancel : QMessageBox::No);
@@ -98,17 +98,17 @@ MsgButton MsgConfirmation(const QString &text, bool withCancel)
 
 void MsgInformation(const QString &text)
 {
-    showMessage(QMessageBox::Information, "Информация", text);
+    showMessage(QMessageBox::Information, LxTrNoop("Информация"), text);
 }
 
 void MsgWarning(const QString &text)
 {
-    showMessage(QMessageBox::Warning, "Предупреждение", text);
+    showMessage(QMessageBox::Warning, LxTrNoop("Предупреждение"), text);
 }
 
 void MsgError(const QString &text)
 {
-    showMessage(QMessageBox::Critical, "Ошибка", text);
+    showMessage(QMessageBox::Critical, LxTrNoop("Ошибка"), text);
 }
 
 namespace {

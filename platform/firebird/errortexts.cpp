@@ -2,6 +2,8 @@
 
 #include "error.h"
 
+#include <lxlib/lxnls.h>
+
 #include <ibase.h>
 #include <iberror.h>
 
@@ -13,14 +15,15 @@ namespace fb {
 
 namespace {
 
-const char PathHint[] = "Проверьте путь к базе данных в программе настройки подключения.";
-const char ServerHint[] = "Проверьте имя сервера в программе настройки подключения, работу сети "
-                          "и то, что сервер базы данных запущен.";
-const char RightsHint[] = "Проверьте права на файл базы данных и на его папку.";
-const char RetryHint[] = "Повторите действие позже.";
-const char AdminHint[] = "Обратитесь к администратору системы.";
-const char CloseHint[] = "Закройте программу, которая работает с этой базой данных, "
-                         "и повторите попытку.";
+const char PathHint[] = LxTrNoop("Проверьте путь к базе данных в программе настройки подключения.");
+const char ServerHint[]
+        = LxTrNoop("Проверьте имя сервера в программе настройки подключения, работу сети "
+                   "и то, что сервер базы данных запущен.");
+const char RightsHint[] = LxTrNoop("Проверьте права на файл базы данных и на его папку.");
+const char RetryHint[] = LxTrNoop("Повторите действие позже.");
+const char AdminHint[] = LxTrNoop("Обратитесь к администратору системы.");
+const char CloseHint[] = LxTrNoop("Закройте программу, которая работает с этой базой данных, "
+                                  "и повторите попытку.");
 
 // One common error: found when any of the codes is in the status (and, when osErrors is not
 // empty, the system's error number is one of them). The "%s" of the text take the arguments
@@ -38,88 +41,104 @@ struct Rule
 const Rule rules[] = {
         {{isc_already_opened},
          {},
-         "Файл базы данных \"%s\" уже открыт другой программой.",
+         LxTrNoop("Файл базы данных \"%s\" уже открыт другой программой."),
          {1},
          CloseHint,
          isc_io_error},
-        {{isc_io_error}, {ENOENT, ENOTDIR}, "Файл базы данных \"%s\" не найден.", {1}, PathHint},
+        {{isc_io_error},
+         {ENOENT, ENOTDIR},
+         LxTrNoop("Файл базы данных \"%s\" не найден."),
+         {1},
+         PathHint},
         {{isc_io_error},
          {EACCES, EPERM},
-         "Нет доступа к файлу базы данных \"%s\": недостаточно прав.",
+         LxTrNoop("Нет доступа к файлу базы данных \"%s\": недостаточно прав."),
          {1},
          RightsHint},
         {{isc_io_error},
          {EROFS},
-         "Файл базы данных \"%s\" находится на диске, доступном только для чтения.",
+         LxTrNoop("Файл базы данных \"%s\" находится на диске, доступном только для чтения."),
          {1},
          RightsHint},
         {{isc_io_error},
          {ENOSPC},
-         "Нет места на диске для файла базы данных \"%s\".",
+         LxTrNoop("Нет места на диске для файла базы данных \"%s\"."),
          {1},
          AdminHint},
         {{isc_io_error},
          {},
-         "Ошибка ввода-вывода при работе с файлом базы данных \"%s\".",
+         LxTrNoop("Ошибка ввода-вывода при работе с файлом базы данных \"%s\"."),
          {1},
          PathHint},
-        {{isc_bad_db_format}, {}, "Файл \"%s\" не является базой данных.", {0}, PathHint},
-        {{isc_login}, {}, "Имя пользователя или пароль введены не верно.", {}, nullptr},
-        {{isc_no_priv}, {}, "Нет прав на доступ к объекту базы данных \"%s\".", {2}, AdminHint},
+        {{isc_bad_db_format}, {}, LxTrNoop("Файл \"%s\" не является базой данных."), {0}, PathHint},
+        {{isc_login}, {}, LxTrNoop("Имя пользователя или пароль введены не верно."), {}, nullptr},
+        {{isc_no_priv},
+         {},
+         LxTrNoop("Нет прав на доступ к объекту базы данных \"%s\"."),
+         {2},
+         AdminHint},
         {{isc_update_conflict, isc_deadlock, isc_lock_conflict, isc_lock_timeout},
          {},
-         "Данные изменены или заняты другим пользователем.",
+         LxTrNoop("Данные изменены или заняты другим пользователем."),
          {},
          RetryHint},
         {{isc_read_only_database},
          {},
-         "База данных открыта только для чтения: изменения невозможны.",
+         LxTrNoop("База данных открыта только для чтения: изменения невозможны."),
          {},
          AdminHint},
         {{isc_shutdown, isc_att_shutdown},
          {},
-         "База данных остановлена администратором.",
+         LxTrNoop("База данных остановлена администратором."),
          {},
          RetryHint},
         {{isc_network_error, isc_net_connect_err},
          {},
-         "Нет связи с сервером базы данных \"%s\".",
+         LxTrNoop("Нет связи с сервером базы данных \"%s\"."),
          {0},
          ServerHint,
          isc_network_error},
-        {{isc_connect_reject}, {}, "Сервер базы данных отклонил подключение.", {}, ServerHint},
+        {{isc_connect_reject},
+         {},
+         LxTrNoop("Сервер базы данных отклонил подключение."),
+         {},
+         ServerHint},
         {{isc_net_read_err, isc_net_write_err, isc_conn_lost, isc_lost_db_connection},
          {},
-         "Соединение с сервером базы данных потеряно.",
+         LxTrNoop("Соединение с сервером базы данных потеряно."),
          {},
          nullptr},
         {{isc_unavailable},
          {},
-         "База данных недоступна.",
+         LxTrNoop("База данных недоступна."),
          {},
-         "Проверьте путь к базе данных в программе настройки подключения и то, что сервер "
-         "базы данных запущен."},
+         LxTrNoop("Проверьте путь к базе данных в программе настройки подключения и то, что сервер "
+                  "базы данных запущен.")},
         {{isc_lock_dir_access},
          {},
-         "Нет доступа к папке блокировок базы данных \"%s\".",
+         LxTrNoop("Нет доступа к папке блокировок базы данных \"%s\"."),
          {0},
          AdminHint},
-        {{isc_virmemexh}, {}, "Недостаточно памяти для работы с базой данных.", {}, nullptr},
-        {{isc_db_corrupt}, {}, "Файл базы данных повреждён.", {}, AdminHint},
+        {{isc_virmemexh},
+         {},
+         LxTrNoop("Недостаточно памяти для работы с базой данных."),
+         {},
+         nullptr},
+        {{isc_db_corrupt}, {}, LxTrNoop("Файл базы данных повреждён."), {}, AdminHint},
         {{isc_unique_key_violation},
          {},
-         "Такая запись уже есть (ограничение \"%s\" таблицы \"%s\").",
+         LxTrNoop("Такая запись уже есть (ограничение \"%s\" таблицы \"%s\")."),
          {0, 1},
          nullptr},
-        {{isc_no_dup}, {}, "Такая запись уже есть (индекс \"%s\").", {0}, nullptr},
+        {{isc_no_dup}, {}, LxTrNoop("Такая запись уже есть (индекс \"%s\")."), {0}, nullptr},
         {{isc_foreign_key},
          {},
-         "Запись связана с другими данными (ограничение \"%s\" таблицы \"%s\").",
+         LxTrNoop("Запись связана с другими данными (ограничение \"%s\" таблицы \"%s\")."),
          {0, 1},
          nullptr},
         {{isc_check_constraint},
          {},
-         "Значение не допускается ограничением \"%s\" таблицы \"%s\".",
+         LxTrNoop("Значение не допускается ограничением \"%s\" таблицы \"%s\"."),
          {0, 1},
          nullptr},
 };

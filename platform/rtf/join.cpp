@@ -3,6 +3,8 @@
 #include "reader.h"
 #include "writer.h"
 
+#include <lxlib/lxnls.h>
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -23,9 +25,8 @@ bool Join::join(const QList<QByteArray> &texts, QTextDocument *document)
         if (texts[i].trimmed().isEmpty())
             continue;
         if (!Reader::isRtf(texts[i])) {
-            m_error = QStringLiteral("Текст %1 из %2: текст не в формате RTF")
-                              .arg(i + 1)
-                              .arg(texts.size());
+            m_error = FormatText(LxTr("Текст %s из %s: текст не в формате RTF"),
+                                 {QString::number(i + 1), QString::number(texts.size())});
             ok = false;
             break;
         }
@@ -38,10 +39,9 @@ bool Join::join(const QList<QByteArray> &texts, QTextDocument *document)
         if (!reuse)
             cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
         if (!reader.insert(texts[i], cursor)) {
-            m_error = QStringLiteral("Текст %1 из %2: %3")
-                              .arg(i + 1)
-                              .arg(texts.size())
-                              .arg(reader.errorString());
+            m_error = FormatText(
+                    LxTr("Текст %s из %s: %s"),
+                    {QString::number(i + 1), QString::number(texts.size()), reader.errorString()});
             ok = false;
             break;
         }

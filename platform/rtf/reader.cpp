@@ -3,6 +3,8 @@
 #include "codepage.h"
 #include "protection.h"
 
+#include <lxlib/lxnls.h>
+
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -731,7 +733,7 @@ void Parser::parse()
         }
     }
     if (!m_done)
-        warnings << QStringLiteral("текст обрывается до конца своих групп");
+        warnings << LxTr("текст обрывается до конца своих групп");
     flushBytes();
     closeRun();
     finishPara(false, m_st.para.depth());
@@ -751,7 +753,8 @@ void Parser::pushGroup()
         m_styleNum = 0; // a style without \s is the normal one
     if (int(m_saved.size()) >= Reader::MaxDepth) {
         warnOnce(m_warnDepth,
-                 QStringLiteral("группы глубже %1 уровней пропущены").arg(Reader::MaxDepth));
+                 FormatText(LxTr("группы глубже %s уровней пропущены"),
+                            {QString::number(Reader::MaxDepth)}));
         skipGroup();
         return;
     }
@@ -1598,7 +1601,7 @@ void Parser::word(std::string_view name, bool hasParam, int param)
     case kwBin: {
         long long n = hasParam ? std::max(param, 0) : 0;
         if (n > m_end - m_p) {
-            warnOnce(m_warnBin, QStringLiteral("двоичные данные \\bin длиннее самого текста"));
+            warnOnce(m_warnBin, LxTr("двоичные данные \\bin длиннее самого текста"));
             n = m_end - m_p;
         }
         if (m_st.dest == Dest::Pict)
@@ -2237,7 +2240,7 @@ bool Reader::read(const QByteArray &rtf, QTextDocument *document)
     m_error.clear();
     m_warnings.clear();
     if (!isRtf(rtf)) {
-        m_error = QStringLiteral("текст не в формате RTF");
+        m_error = LxTr("текст не в формате RTF");
         return false;
     }
     const bool undo = document->isUndoRedoEnabled();
@@ -2254,7 +2257,7 @@ bool Reader::insert(const QByteArray &rtf, QTextCursor &cursor)
     m_error.clear();
     m_warnings.clear();
     if (!isRtf(rtf)) {
-        m_error = QStringLiteral("текст не в формате RTF");
+        m_error = LxTr("текст не в формате RTF");
         return false;
     }
     Parser parser(rtf, cursor.document());
@@ -2268,14 +2271,14 @@ bool Reader::readFile(const QString &fileName, QTextDocument *document)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("Не удалось открыть файл %1: %2")
-                          .arg(QDir::toNativeSeparators(fileName), file.errorString());
+        m_error = FormatText(LxTr("Не удалось открыть файл %s: %s"),
+                             {QDir::toNativeSeparators(fileName), file.errorString()});
         return false;
     }
     const QByteArray data = file.readAll();
     if (read(data, document))
         return true;
-    m_error = QStringLiteral("Файл %1: %2").arg(QDir::toNativeSeparators(fileName), m_error);
+    m_error = FormatText(LxTr("Файл %s: %s"), {QDir::toNativeSeparators(fileName), m_error});
     return false;
 }
 

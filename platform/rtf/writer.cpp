@@ -4,6 +4,8 @@
 #include "framecontent.h"
 #include "protection.h"
 
+#include <lxlib/lxnls.h>
+
 #include <QBuffer>
 #include <QDir>
 #include <QHash>
@@ -709,14 +711,14 @@ bool Writer::writeFile(const QString &fileName, const QTextDocument *document)
     m_error.clear();
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
-        m_error = QStringLiteral("Не удалось записать файл %1: %2")
-                          .arg(QDir::toNativeSeparators(fileName), file.errorString());
+        m_error = FormatText(LxTr("Не удалось записать файл %s: %s"),
+                             {QDir::toNativeSeparators(fileName), file.errorString()});
         return false;
     }
     file.write(write(document));
     if (!file.commit()) {
-        m_error = QStringLiteral("Не удалось записать файл %1: %2")
-                          .arg(QDir::toNativeSeparators(fileName), file.errorString());
+        m_error = FormatText(LxTr("Не удалось записать файл %s: %s"),
+                             {QDir::toNativeSeparators(fileName), file.errorString()});
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include <lxlib/lxerror.h>
+#include <lxlib/lxnls.h>
 #include <velmlib/gridutils.h>
 #include <velmlib/lxfields.h>
 
@@ -246,6 +247,29 @@ TEST_F(GridUtilsTest, RepositorySetsCaptionsWidthsAndHiddenColumns)
 
     ApplyGridRepository(&grid, fields); // a second run finds the columns by their names
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), fio.GetGridCaption());
+}
+
+// The captions of fields.xml are Russian msgids: the register's column titles come in the
+// language of the interface chosen before the repository is read.
+TEST_F(GridUtilsTest, ColumnTitlesComeInTheLanguageOfTheInterface)
+{
+    const struct
+    {
+        const char *language; // the registry's value
+        const char *title;
+    } cases[] = {{"en", "Archive"}, {"ua", "Архів"}, {"ru", "Архив"}};
+    const QByteArray saved = qgetenv("LANGUAGE");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        LxSelectLanguage(QString::fromLatin1(c.language));
+        use(3, 3);
+        model->setHeaderData(1, Qt::Horizontal, QStringLiteral("ARCHIVE"), Qt::UserRole);
+        const TLxFields fields(
+                QStringLiteral(VELMOR_SOURCE_DIR "/installation/options/fields.xml"));
+        ApplyGridRepository(&grid, fields);
+        EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QString::fromUtf8(c.title));
+    }
+    qputenv("LANGUAGE", saved);
 }
 
 } // namespace
