@@ -13,11 +13,6 @@ namespace {
 // A plug-in command may show a window and wait for the user; velmorctl waits as long.
 constexpr int kCallTimeout = 24 * 60 * 60 * 1000;
 
-QString text(const char *source)
-{
-    return LxTr(source);
-}
-
 } // namespace
 
 TVelmorCtlCommand::TVelmorCtlCommand(const QDBusConnection &connection,
@@ -32,7 +27,7 @@ TVelmorCtlCommand::TVelmorCtlCommand(const QDBusConnection &connection,
 
 QString TVelmorCtlCommand::UsageText()
 {
-    return text("Запуск: velmorctl КОМАНДА [АРГУМЕНТЫ]\n"
+    return LxTr("Запуск: velmorctl КОМАНДА [АРГУМЕНТЫ]\n"
                 "Команды работающему velmor (или velmor --automation, запускаемому шиной D-Bus):\n"
                 "  login ПОЛЬЗОВАТЕЛЬ       вход; пароль читается из первой строки стандартного "
                 "ввода\n"
@@ -56,7 +51,7 @@ int TVelmorCtlCommand::usage(const QString &message)
 int TVelmorCtlCommand::Run(const QStringList &arguments)
 {
     if (arguments.isEmpty())
-        return usage(text("не указана команда"));
+        return usage(LxTr("не указана команда"));
     const QString command = arguments.first();
     const QStringList rest = arguments.mid(1);
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
@@ -64,8 +59,10 @@ int TVelmorCtlCommand::Run(const QStringList &arguments)
         return Ok;
     }
     if (!m_connection.isConnected()) {
-        m_errors << "velmorctl: " << text("нет сеансовой шины D-Bus") << ": "
-                 << m_connection.lastError().message() << "\n";
+        m_errors << "velmorctl: "
+                 << FormatText(LxTr("нет сеансовой шины D-Bus: %s"),
+                               {m_connection.lastError().message()})
+                 << "\n";
         return NoHost;
     }
     if (command == QLatin1String("login"))
@@ -82,7 +79,7 @@ int TVelmorCtlCommand::Run(const QStringList &arguments)
         return tempDir();
     if (command == QLatin1String("quit") && rest.isEmpty())
         return quit();
-    return usage(text("неизвестная команда: ") + arguments.join(QLatin1Char(' ')));
+    return usage(FormatText(LxTr("неизвестная команда: %s"), {arguments.join(QLatin1Char(' '))}));
 }
 
 bool TVelmorCtlCommand::call(const QString &path,
@@ -115,7 +112,7 @@ void TVelmorCtlCommand::report(const QString &member, const QDBusMessage &reply)
 int TVelmorCtlCommand::login(const QStringList &arguments)
 {
     if (arguments.size() != 1)
-        return usage(text("login ждёт одно имя пользователя"));
+        return usage(LxTr("login ждёт одно имя пользователя"));
     // The password comes from standard input, never from the command line, which every user
     // of the machine can read.
     const QString password = m_input.readLine();
@@ -127,7 +124,7 @@ int TVelmorCtlCommand::login(const QStringList &arguments)
               reply))
         return m_failure;
     if (!reply.arguments().value(0).toBool()) {
-        m_errors << "velmorctl: " << text("вход уже выполнен") << "\n";
+        m_errors << "velmorctl: " << LxTr("вход уже выполнен") << "\n";
         return NotLoggedIn;
     }
     return Ok;
@@ -136,7 +133,7 @@ int TVelmorCtlCommand::login(const QStringList &arguments)
 int TVelmorCtlCommand::selected(const QStringList &arguments)
 {
     if (arguments.isEmpty() || arguments.size() > 2)
-        return usage(text("selected ждёт имя поля и, может быть, разделитель"));
+        return usage(LxTr("selected ждёт имя поля и, может быть, разделитель"));
     const QString delimiter = arguments.size() == 2 ? arguments.at(1) : QStringLiteral("\n");
     QDBusMessage reply;
     if (!call(QLatin1String(VelmorBus::DataPath),
@@ -154,16 +151,16 @@ int TVelmorCtlCommand::selected(const QStringList &arguments)
 int TVelmorCtlCommand::plugin(const QStringList &arguments)
 {
     if (arguments.size() < 3 || arguments.at(1) != QLatin1String("execute"))
-        return usage(text("plugin ждёт: ИМЯ execute Action=ДЕЙСТВИЕ [ИМЯ=ЗНАЧЕНИЕ ...]"));
+        return usage(LxTr("plugin ждёт: ИМЯ execute Action=ДЕЙСТВИЕ [ИМЯ=ЗНАЧЕНИЕ ...]"));
     QVariantMap params;
     for (const QString &pair : arguments.mid(2)) {
         const qsizetype equals = pair.indexOf(QLatin1Char('='));
         if (equals <= 0)
-            return usage(text("параметр модуля не в виде ИМЯ=ЗНАЧЕНИЕ: ") + pair);
+            return usage(FormatText(LxTr("параметр модуля не в виде ИМЯ=ЗНАЧЕНИЕ: %s"), {pair}));
         params.insert(pair.left(equals), pair.mid(equals + 1));
     }
     if (!params.contains(QStringLiteral("Action")))
-        return usage(text("не указан параметр Action"));
+        return usage(LxTr("не указан параметр Action"));
     QDBusMessage reply;
     if (!call(QLatin1String(VelmorBus::PluginsPath),
               QLatin1String(VelmorBus::PluginsInterface),
@@ -187,7 +184,7 @@ int TVelmorCtlCommand::plugin(const QStringList &arguments)
 int TVelmorCtlCommand::journal(const QStringList &arguments)
 {
     if (arguments.size() != 1)
-        return usage(text("journal ждёт один текст"));
+        return usage(LxTr("journal ждёт один текст"));
     QDBusMessage reply;
     return call(QLatin1String(VelmorBus::ApplicationPath),
                 QLatin1String(VelmorBus::ApplicationInterface),
@@ -201,7 +198,7 @@ int TVelmorCtlCommand::journal(const QStringList &arguments)
 int TVelmorCtlCommand::log(const QStringList &arguments)
 {
     if (arguments.size() != 1)
-        return usage(text("log ждёт один текст"));
+        return usage(LxTr("log ждёт один текст"));
     QDBusMessage reply;
     return call(QLatin1String(VelmorBus::ApplicationPath),
                 QLatin1String(VelmorBus::ApplicationInterface),
