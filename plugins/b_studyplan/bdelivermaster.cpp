@@ -17,6 +17,7 @@
 namespace {
 
 const QString DeliverRight = QStringLiteral("actB_DeliverPlan");
+// NOTR: the elective discipline type as GUIDE_DISCIPLINETYPE keys it
 const QString Elective = QStringLiteral("Е");
 
 QString text(const QVariant &value)
@@ -325,7 +326,7 @@ void TBDeliverMaster::Deliver()
     deliver.setParam("EDUYEAR", m_eduYear);
     deliver.setParam("SEMESTER", m_semester);
     m_students.Deliver(*m_tran,
-                       LxTr("Разнесение учебного плана.") + QLatin1Char(' ') + m_description,
+                       FormatText(LxTr("Разнесение учебного плана. %s"), {m_description}),
                        TStudyPlans::ModuleName(),
                        [&deliver](const TDeliveryStudents::Student &student) {
                            deliver.setParam("STUDENTID", student.id);

@@ -273,9 +273,10 @@ bool TBStudyPlans::CancelConfirmation(const QList<qint64> &ids)
                 continue;
             const QString description = TPlanInfo::PlanDescription(id, TPlanTables::Credit());
             if (package != 0)
-                throw LxError(description + QLatin1Char('\n')
-                              + LxTr("Невозможно отменить утверждение учебного плана, т.к. он "
-                                     "был создан в другой БД."));
+                throw LxError(
+                        FormatText(LxTr("%s\nНевозможно отменить утверждение учебного плана, т.к. "
+                                        "он был создан в другой БД."),
+                                   {description}));
             clear.setParam("ID", id);
             clear.execute();
             DM->Journal(description, QVariant(), QStringLiteral("*"), m_tran->handle(), parent);
@@ -294,6 +295,7 @@ void TBStudyPlans::Print(const QList<qint64> &ids)
     QStringList keys;
     for (qint64 id : ids)
         keys << QString::number(id);
+    // NOTR: the report template's file name
     PrintReport(QStringLiteral("Учебный план.xrp"),
                 {{QStringLiteral("STUDYPLANIDS"), keys.join(QLatin1Char(','))}},
                 m_application);

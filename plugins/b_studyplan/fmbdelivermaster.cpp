@@ -26,6 +26,9 @@
 
 namespace {
 
+// NOTR: the elective discipline type as GUIDE_DISCIPLINETYPE keys it
+const QString ElectiveType = QStringLiteral("Е");
+
 const QString SettingsSection = QStringLiteral("TfmBDeliverMaster");
 
 } // namespace
@@ -89,7 +92,7 @@ TfmBDeliverMaster::TfmBDeliverMaster(IVelmApplication *application,
                       {QStringLiteral("HOURS_ALL"), LxTr("Часы")}});
     model.setDisplayFunction([](const fb::DataSet &ds, int row, int column, int role) -> QVariant {
         if (role == Qt::ForegroundRole && column == 0
-            && ds.value(row, "DISCIPLINETYPE").toString() == QStringLiteral("Е"))
+            && ds.value(row, "DISCIPLINETYPE").toString() == ElectiveType)
             return QColor(Qt::red);
         if (role != Qt::DisplayRole)
             return {};

@@ -45,7 +45,7 @@ TfmVariantEditor::TfmVariantEditor(fb::Transaction &transaction,
     };
     m_actions->Add({
             {"actModuleAdd",
-             "Добавить модуль",
+             LxTrNoop("Добавить модуль"),
              QKeySequence(Qt::Key_Insert),
              [this] {
                  run([this] {
@@ -58,7 +58,7 @@ TfmVariantEditor::TfmVariantEditor(fb::Transaction &transaction,
              false,
              false},
             {"actModuleDelete",
-             "Удалить модуль",
+             LxTrNoop("Удалить модуль"),
              QKeySequence(Qt::CTRL | Qt::Key_Delete),
              [this] {
                  if (!Confirm(LxTr("Вы действительно хотите удалить текущий модуль?")))
@@ -73,7 +73,7 @@ TfmVariantEditor::TfmVariantEditor(fb::Transaction &transaction,
              false,
              false},
             {"actModuleUp",
-             "Переместить модуль вверх",
+             LxTrNoop("Переместить модуль вверх"),
              QKeySequence(Qt::CTRL | Qt::Key_Up),
              [this] { run([this] { m_editor.MoveModule(focusedIndex(), false); }); },
              [this] {
@@ -83,7 +83,7 @@ TfmVariantEditor::TfmVariantEditor(fb::Transaction &transaction,
              false,
              false},
             {"actModuleDown",
-             "Переместить модуль вниз",
+             LxTrNoop("Переместить модуль вниз"),
              QKeySequence(Qt::CTRL | Qt::Key_Down),
              [this] { run([this] { m_editor.MoveModule(focusedIndex(), true); }); },
              [this] { return focusedIndex() >= 0; },

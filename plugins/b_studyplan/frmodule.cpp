@@ -43,8 +43,8 @@ TfrModule::TfrModule(TVariantEditor &editor, qint64 moduleId, QWidget *parent)
     m_delta = new QComboBox(this);
     m_delta->addItem(LxTr("Семестр начала изучения дисциплины"), 0);
     for (int delta = 1; delta <= 11; ++delta)
-        m_delta->addItem(LxTr("Семестр начала изучения дисциплины") + QStringLiteral(" + ")
-                                 + QString::number(delta),
+        m_delta->addItem(FormatText(LxTr("Семестр начала изучения дисциплины + %d"),
+                                    {QString::number(delta)}),
                          delta);
     m_delta->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_delta->setMinimumContentsLength(16);

@@ -54,7 +54,7 @@ TfrStudyPlan::TfrStudyPlan(TBStudyPlans &plans, QWidget *parent)
     if (FieldsRepLoaded())
         for (int i = 0; i < fields.size(); ++i)
             if (const TLxField *field = FieldsRep().FN(QStringLiteral("StudyPlan_") + fields[i])) {
-                captions[i] = field->GetGridCaption();
+                captions[i] = LxTr(field->GetGridCaption());
                 if (field->GetWidth() > 0)
                     widths[i] = field->GetWidth();
             }

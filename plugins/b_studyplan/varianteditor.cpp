@@ -106,6 +106,7 @@ void TVariantEditor::Open(qint64 variantId)
                       m_params.SpecialityID ? QVariant(m_params.SpecialityID) : QVariant()},
                      {"STREAM", m_params.Stream ? QVariant(m_params.Stream) : QVariant()}});
             fb::Query::run(m_tran,
+                           // NOTR: SQL; 'Н' is the normative discipline type
                            QStringLiteral("insert into B_VARIANT_DISCIPLINE (VARIANTID, "
                                           "DISCIPLINETYPE) values (?ID, 'Н')"),
                            {{"ID", variantId}});
@@ -300,7 +301,9 @@ QString TVariantEditor::UsageReport() const
                           + indent + years.join(QStringLiteral(", "));
     if (blocks.isEmpty())
         blocks << LxTr("Вариант не использовался");
-    blocks << (sheets > 0 ? LxTr("найдено ведомостей: ") + QString::number(sheets)
+    blocks << (sheets > 0 ? FormatText(
+                       LxTrN("найдено ведомостей: %d", "найдено ведомостей: %d", sheets),
+                       {QString::number(sheets)})
                           : LxTr("ведомостей не найдено"));
     return blocks.join(QStringLiteral("\n\n"));
 }

@@ -62,7 +62,7 @@ void TfmPlacePlan::buildActions()
     TPlacePlan &plan = *m_plan;
     m_actions->Add({
             {"actPlacePlanPost",
-             "Сохранить изменения",
+             LxTrNoop("Сохранить изменения"),
              QKeySequence(Qt::CTRL | Qt::Key_S),
              [this] {
                  endEdit();
@@ -70,7 +70,7 @@ void TfmPlacePlan::buildActions()
              },
              [&plan] { return plan.CanModify() && plan.ChangesPending(); }},
             {"actPlacePlanCancel",
-             "Отменить изменения",
+             LxTrNoop("Отменить изменения"),
              QKeySequence(Qt::CTRL | Qt::Key_Z),
              [this] {
                  m_grid->closePersistentEditor(m_grid->currentIndex());
@@ -78,29 +78,29 @@ void TfmPlacePlan::buildActions()
              },
              [&plan] { return plan.ChangesPending(); }},
             {"actPlacePlanAppend",
-             "Добавить",
+             LxTrNoop("Добавить"),
              QKeySequence(Qt::Key_Insert),
              [this] { appendRow(); },
              [&plan] { return plan.CanModify(); }},
             {"actPlacePlanDelete",
-             "Удалить",
+             LxTrNoop("Удалить"),
              QKeySequence(Qt::CTRL | Qt::Key_Delete),
              [this] { deleteRow(); },
              [this, &plan] { return plan.CanModify() && currentRow() >= 0; }},
             {"actMoveUp",
-             "Переместить вверх",
+             LxTrNoop("Переместить вверх"),
              QKeySequence(Qt::CTRL | Qt::Key_Up),
              [this] { move(false); },
              [this, &plan] { return plan.CanModify() && currentRow() > 0; }},
             {"actMoveDown",
-             "Переместить вниз",
+             LxTrNoop("Переместить вниз"),
              QKeySequence(Qt::CTRL | Qt::Key_Down),
              [this] { move(true); },
              [this, &plan] {
                  return plan.CanModify() && currentRow() >= 0 && currentRow() < plan.RowCount() - 1;
              }},
             {"actPlacePlanExport",
-             "Экспорт",
+             LxTrNoop("Экспорт"),
              {},
              [this] {
                  endEdit();

@@ -4,8 +4,8 @@
 #include <lxlib/lxlog.h>
 #include <lxlib/lxnls.h>
 #include <velmdm/requireright.h>
-#include <velmdm/windowtransaction.h>
 #include <velmdm/tdm.h>
+#include <velmdm/windowtransaction.h>
 #include <velmfb/dataset.h>
 #include <velmfb/query.h>
 #include <velmfb/savepoint.h>

@@ -113,7 +113,7 @@ void TDeliverMaster::Deliver()
     deliver.setParam("EPTITLEID", m_epTitleId);
     deliver.setParam("DISCIPLINESID", CheckedLines());
     m_students.Deliver(*m_tran,
-                       LxTr("Разнесение учебного плана.") + QLatin1Char(' ') + m_description,
+                       FormatText(LxTr("Разнесение учебного плана. %s"), {m_description}),
                        TStudyPlans::ModuleName(),
                        [&deliver](const Student &student) {
                            deliver.setParam("STUDENTID", student.id);

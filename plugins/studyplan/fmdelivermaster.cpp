@@ -20,6 +20,11 @@
 
 namespace {
 
+// NOTR: the elective line type as GUIDE_DISCIPLINETYPE keys it
+const QString ElectiveType = QStringLiteral("Е");
+// NOTR: the practice line type as GUIDE_DISCIPLINETYPE keys it
+const QString PracticeType = QStringLiteral("П");
+
 QTableWidget *table(const QStringList &captions, QWidget *parent)
 {
     auto *grid = new QTableWidget(0, int(captions.size()), parent);
@@ -122,8 +127,7 @@ int TfmDeliverMaster::Page() const
 void TfmDeliverMaster::Open(qint64 epTitleId)
 {
     m_master.Open(epTitleId);
-    setWindowTitle(LxTr("Мастер разнесения планов") + QStringLiteral(" - ")
-                   + m_master.Description());
+    setWindowTitle(FormatText(LxTr("Мастер разнесения планов - %s"), {m_master.Description()}));
     m_about->setText(m_master.Description());
     showLines();
     m_pages->setCurrentIndex(0);
@@ -137,9 +141,9 @@ void TfmDeliverMaster::showLines()
     m_lines->setRowCount(int(lines.size()));
     for (int row = 0; row < lines.size(); ++row) {
         const TDeliverMaster::Line &line = lines[row];
-        const QColor colour = line.type == QStringLiteral("Е")   ? QColor(Qt::red)
-                              : line.type == QStringLiteral("П") ? QColor(0, 128, 0)
-                                                                 : QColor();
+        const QColor colour = line.type == ElectiveType   ? QColor(Qt::red)
+                              : line.type == PracticeType ? QColor(0, 128, 0)
+                                                          : QColor();
         m_lines->setItem(row, 0, item(QString::number(line.sortOrder) + QLatin1Char('.'), colour));
         auto *check = item(QString());
         check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);

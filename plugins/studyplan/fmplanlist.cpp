@@ -91,17 +91,17 @@ void TfmPlanList::buildActions()
     const auto listed = [&plans] { return plans.PlanCount() > 0; };
     m_actions->Add({
             {"actStudyPlansNewPlan",
-             "Создать учебный план",
+             LxTrNoop("Создать учебный план"),
              {},
              [this] { newPlan(); },
              [&plans] { return plans.PlansOpen(); }},
             {"actStudyPlansEditPlan",
-             "Редактировать параметры учебного плана",
+             LxTrNoop("Редактировать параметры учебного плана"),
              {},
              [this] { editPlan(); },
              [this] { return planEditable(); }},
             {"actStudyPlansDeletePlan",
-             "Удалить учебный план",
+             LxTrNoop("Удалить учебный план"),
              {},
              [this] {
                  endEdit();
@@ -109,7 +109,7 @@ void TfmPlanList::buildActions()
              },
              [this] { return planEditable(); }},
             {"actStudyPlansCopyPlan",
-             "Копировать выделенные планы",
+             LxTrNoop("Копировать выделенные планы"),
              {},
              [this] {
                  m_list->CopyPlans(SelectedPlanIds());
@@ -117,7 +117,7 @@ void TfmPlanList::buildActions()
              },
              listed},
             {"actStudyPlansPastePlan",
-             "Вставить планы",
+             LxTrNoop("Вставить планы"),
              {},
              [this] {
                  endEdit();
@@ -125,14 +125,14 @@ void TfmPlanList::buildActions()
              },
              [&plans] { return plans.CanPaste(); }},
             {"actStudyPlansConfirmPlan",
-             "Утверждение учебного плана",
+             LxTrNoop("Утверждение учебного плана"),
              {},
              [this] { confirmPlan(); },
              [&plans] {
                  return plans.PlanCount() > 0 && !plans.PlanConfirmed(plans.CurrentPlan());
              }},
             {"actStudyPlansDeliverPlan",
-             "Разнесение учебного плана",
+             LxTrNoop("Разнесение учебного плана"),
              {},
              [this] {
                  endEdit();
@@ -143,7 +143,7 @@ void TfmPlanList::buildActions()
                         && plans.PlanConfirmed(plans.CurrentPlan());
              }},
             {"actStudyPlansExport",
-             "Экспорт",
+             LxTrNoop("Экспорт"),
              {},
              [this] {
                  endEdit();

@@ -47,7 +47,7 @@ TfmStudyPlans::TfmStudyPlans(IVelmApplication *application, QWidget *parent)
     const auto changes = [&plans] { return plans.ChangesPending(); };
     Actions().Add({
             {"actStudyPlansImport",
-             "Импорт учебных планов",
+             LxTrNoop("Импорт учебных планов"),
              {},
              [this] {
                  endEdit();
@@ -55,7 +55,7 @@ TfmStudyPlans::TfmStudyPlans(IVelmApplication *application, QWidget *parent)
              },
              [] { return bool(TStudyPlans::ImportEntry); }},
             {"actStudyPlansPost",
-             "Сохранить изменения",
+             LxTrNoop("Сохранить изменения"),
              QKeySequence(Qt::CTRL | Qt::Key_S),
              [this] {
                  endEdit();
@@ -63,7 +63,7 @@ TfmStudyPlans::TfmStudyPlans(IVelmApplication *application, QWidget *parent)
              },
              changes},
             {"actStudyPlansCancel",
-             "Отменить изменения",
+             LxTrNoop("Отменить изменения"),
              QKeySequence(Qt::CTRL | Qt::Key_Z),
              [this] {
                  m_lineGrid->closePersistentEditor(m_lineGrid->currentIndex());
@@ -73,14 +73,14 @@ TfmStudyPlans::TfmStudyPlans(IVelmApplication *application, QWidget *parent)
              },
              changes},
             {"actStudyPlansAppendDiscipline",
-             "Добавить дисциплину",
+             LxTrNoop("Добавить дисциплину"),
              QKeySequence(Qt::Key_Insert),
              [this] { appendLine(); },
              [&plans] { return plans.CanEditLines(); },
              false,
              false},
             {"actStudyPlansDeleteDiscipline",
-             "Удалить дисциплину",
+             LxTrNoop("Удалить дисциплину"),
              QKeySequence(Qt::CTRL | Qt::Key_Delete),
              [this] {
                  endEdit();
@@ -92,7 +92,7 @@ TfmStudyPlans::TfmStudyPlans(IVelmApplication *application, QWidget *parent)
              false,
              false},
             {"actStudyPlansMoveUp",
-             "Переместить вверх",
+             LxTrNoop("Переместить вверх"),
              QKeySequence(Qt::CTRL | Qt::Key_Up),
              [this] {
                  endEdit();
@@ -103,7 +103,7 @@ TfmStudyPlans::TfmStudyPlans(IVelmApplication *application, QWidget *parent)
              false,
              false},
             {"actStudyPlansMoveDown",
-             "Переместить вниз",
+             LxTrNoop("Переместить вниз"),
              QKeySequence(Qt::CTRL | Qt::Key_Down),
              [this] {
                  endEdit();

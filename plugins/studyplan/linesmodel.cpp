@@ -110,16 +110,16 @@ QVariant TLinesModel::headerData(int section, Qt::Orientation orientation, int r
     if (m_captions.contains(section))
         return m_captions.value(section);
     static const char *const captions[] = {"№",
-                                           "Дисциплина",
-                                           "Тип",
-                                           "Форма контроля",
-                                           "Лекции",
-                                           "Практические",
-                                           "Лабораторные",
-                                           "Семинары",
-                                           "Самостоятельная",
-                                           "Всего часов",
-                                           "Курсовая"};
+                                           LxTrNoop("Дисциплина"),
+                                           LxTrNoop("Тип"),
+                                           LxTrNoop("Форма контроля"),
+                                           LxTrNoop("Лекции"),
+                                           LxTrNoop("Практические"),
+                                           LxTrNoop("Лабораторные"),
+                                           LxTrNoop("Семинары"),
+                                           LxTrNoop("Самостоятельная"),
+                                           LxTrNoop("Всего часов"),
+                                           LxTrNoop("Курсовая")};
     return section >= 0 && section < int(std::size(captions)) ? LxTr(captions[section]) : QString();
 }
 

@@ -34,8 +34,9 @@ void TPlanConfirm::Open(qint64 epTitleId)
         throw LxError(FormatText(LxTr("Учебный план уже утверждён приказом № %s"),
                                  {query.value(1).toString()}));
     if (m_tables.Packages && query.value(3).toInt() != 0)
-        throw LxError(TPlanInfo::PlanDescription(epTitleId, m_tables) + QLatin1Char('\n')
-                      + LxTr("Невозможно утвердить учебный план, т.к. он был создан в другой БД."));
+        throw LxError(FormatText(
+                LxTr("%s\nНевозможно утвердить учебный план, т.к. он был создан в другой БД."),
+                {TPlanInfo::PlanDescription(epTitleId, m_tables)}));
     m_id = epTitleId;
     m_orderNum.clear();
     m_orderDate = {};

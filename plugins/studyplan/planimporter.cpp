@@ -195,6 +195,7 @@ void TPlanImporter::readPlan(const QDomElement &plan)
                                               std::pair{"hours_self", "HOURSSELF"}})
             row.insert(QString::fromLatin1(column),
                        range(line, QString::fromLatin1(element), true, 0, MaxSmallint));
+        // NOTR: the practice line type as GUIDE_DISCIPLINETYPE keys it
         if (type.toString() == QStringLiteral("П")) {
             QVariant post = text(line, QStringLiteral("ppost"), true);
             if (post.toString().size() > 100)
@@ -309,13 +310,15 @@ bool TPlanImporter::Run(const QString &fileName)
         m_tran->rollback();
         m_storedPlans = m_storedLines = 0;
         log(LogKind::Separator, Separator);
-        log(LogKind::Error, LxTr("Ошибка импорта:") + QLatin1Char(' ') + ErrorMessage(failure));
+        log(LogKind::Error, FormatText(LxTr("Ошибка импорта: %s"), {ErrorMessage(failure)}));
         return false;
     }
     if (m_errors > 0) {
         m_tran->rollback();
         m_storedPlans = m_storedLines = 0;
-        log(LogKind::Error, LxTr("Найдено ошибок: ") + QString::number(m_errors));
+        log(LogKind::Error,
+            FormatText(LxTrN("Найдено ошибок: %d", "Найдено ошибок: %d", m_errors),
+                       {QString::number(m_errors)}));
         return false;
     }
     log(LogKind::Info, FormatText(LxTr("Импортировано планов: %s"), {QString::number(m_plans)}));

@@ -93,11 +93,11 @@ void TPlanInfo::requireEditable() const
     if (!m_tables.Packages)
         return;
     if (Value(QStringLiteral("PACKAGEID")).toInt() != 0)
-        throw LxError(Description() + QLatin1Char('\n')
-                      + LxTr("Учебный план создан в другой БД и не изменяется"));
+        throw LxError(FormatText(LxTr("%s\nУчебный план создан в другой БД и не изменяется"),
+                                 {Description()}));
     if (!Value(QStringLiteral("ORDERNUM")).isNull())
-        throw LxError(Description() + QLatin1Char('\n')
-                      + LxTr("Учебный план утверждён и не изменяется"));
+        throw LxError(
+                FormatText(LxTr("%s\nУчебный план утверждён и не изменяется"), {Description()}));
 }
 
 QString TPlanInfo::PlanDescription(qint64 planId, const TPlanTables &tables)

@@ -68,7 +68,7 @@ QString TPlanList::Title(const QString &speciality, const QVariant &stream, cons
     if (!speciality.isEmpty())
         parts << speciality;
     if (!stream.isNull() && !stream.toString().isEmpty())
-        parts << LxTr("поток") + QLatin1Char(' ') + stream.toString();
+        parts << FormatText(LxTr("поток %s"), {stream.toString()});
     if (!about.isEmpty())
         parts << about;
     return parts.join(QStringLiteral("; "));

@@ -371,12 +371,12 @@ bool TStudyPlans::DeleteLines(const QList<int> &rows)
     try {
         if (marks.size() == 1) {
             m_lines->gotoBookmark(marks.front());
-            DM->Journal(
-                    LxTr("Удаление дисциплины.") + QLatin1Char(' ')
-                            + DisciplineName(m_lines->fieldValue(QStringLiteral("DISCIPLINEID"))),
-                    ModuleName(),
-                    QStringLiteral("-"),
-                    handle);
+            DM->Journal(FormatText(LxTr("Удаление дисциплины. %s"),
+                                   {DisciplineName(
+                                           m_lines->fieldValue(QStringLiteral("DISCIPLINEID")))}),
+                        ModuleName(),
+                        QStringLiteral("-"),
+                        handle);
             m_lines->deleteCurrent();
         } else {
             const qint64 parent = DM->Journal(LxTr("Удаление выделенных дисциплин."),

@@ -43,7 +43,11 @@ public:
     // The hour columns in the order of the grid.
     static const QStringList &HourColumns();
     // The line type of practice.
-    static QString PracticeType() { return QStringLiteral("П"); }
+    static QString PracticeType()
+    {
+        // NOTR: stored as the line type
+        return QStringLiteral("П");
+    }
 
     fb::DataSet &Lines() const { return *m_lines; }
 
