@@ -31,7 +31,7 @@
 namespace {
 
 const char kPersonal[] = "$Personal";
-const char kLocalChoice[] = "Локальный файл (без сервера)";
+const char kLocalChoice[] = LxTrNoop("Локальный файл (без сервера)");
 
 bool isPersonal(const QString &serverName)
 {
@@ -101,8 +101,14 @@ TfmConnectParams::TfmConnectParams(QWidget *parent)
     m_language = new QComboBox(languagePage);
     m_language->setObjectName(QStringLiteral("cbLanguage"));
     // Each language in its own name, so that a user who cannot read the current one finds his.
-    m_language->addItem(QStringLiteral("Русский"), QStringLiteral("ru"));
-    m_language->addItem(QStringLiteral("Українська"), QStringLiteral("ua"));
+    m_language->addItem(
+            // NOTR: a language's name stays in that language in every interface language
+            QStringLiteral("Русский"),
+            QStringLiteral("ru"));
+    m_language->addItem(
+            // NOTR: a language's name stays in that language in every interface language
+            QStringLiteral("Українська"),
+            QStringLiteral("ua"));
     m_language->addItem(QStringLiteral("English"), QStringLiteral("en"));
     const QString language = LxLanguageCode(GetRegValue(rgVelmKey(), QStringLiteral("Language")));
     m_language->setCurrentIndex(

@@ -37,6 +37,13 @@ namespace {
 
 enum Filter { Form, Basis, Citizens, Department, Workplace };
 
+// In the order of Filter.
+const char *const kFilterCaptions[] = {LxTrNoop("Форма обучения"),
+                                       LxTrNoop("Форма финансирования"),
+                                       LxTrNoop("Граждане"),
+                                       LxTrNoop("Подразделение"),
+                                       LxTrNoop("Рабочее место")};
+
 QComboBox *filterBox(QWidget *parent, const QList<std::pair<QString, QVariant>> &items)
 {
     auto *box = new QComboBox(parent);
@@ -57,25 +64,21 @@ TfmPackageStat::TfmPackageStat(IVelmApplication *application,
     , m_model(new TStatTableModel(this))
 {
     const QString all = LxTr("все");
-    m_filters << filterBox(this,
-                           {{all, QStringLiteral("0")},
-                            {LxTr("дневная"), QStringLiteral("ДН")},
-                            {LxTr("вечерняя"), QStringLiteral("ВЧ")},
-                            {LxTr("заочная"), QStringLiteral("ЗЧ")}});
-    m_filters << filterBox(this,
-                           {{all, QStringLiteral("0")},
-                            {LxTr("бюджет"), QStringLiteral("Б")},
-                            {LxTr("контракт"), QStringLiteral("К")}});
-    m_filters << filterBox(this,
-                           {{all, QStringLiteral("0")},
-                            {LxTr("Украины"), QStringLiteral("УКР")},
-                            {LxTr("СНГ"), QStringLiteral("СНД")},
-                            {LxTr("Зарубежья"), QStringLiteral("ЗАК")}});
+    const auto withAll = [&all](const TStatCodeNames &names) {
+        QList<std::pair<QString, QVariant>> items{{all, QStringLiteral("0")}};
+        for (const auto &[code, caption] : names)
+            items.append({caption, code});
+        return items;
+    };
+    m_filters << filterBox(this, withAll(TStatExport::EduFormNames()));
+    m_filters << filterBox(this, withAll(TStatExport::EduBasisNames()));
+    m_filters << filterBox(this, withAll(TStatExport::CountryTypeNames()));
     QList<std::pair<QString, QVariant>> departments;
     if (DM && DM->DB() && DM->DB()->isConnected()) {
         DM->Tran()->ensureStarted();
         fb::Query query(
                 *DM->Tran(),
+                // NOTR: SQL; the first row's name is shown as LxTr("все")
                 QStringLiteral("select cast(0 as smallint) as DEPARTMENTID, cast('усі' as "
                                "varchar(100)) as DEPARTMENT from RDB$DATABASE union all SELECT "
                                "GDP.DEPARTMENTID, GDP.DEPARTMENT FROM GUIDE_DEPARTMENT GDP where "
@@ -108,11 +111,9 @@ TfmPackageStat::TfmPackageStat(IVelmApplication *application,
         }
     }
 
-    const char *const captions[] = {
-            "Форма обучения", "Форма финансирования", "Граждане", "Подразделение", "Рабочее место"};
     auto *filters = new QGridLayout;
     for (int i = 0; i < m_filters.size(); ++i) {
-        filters->addWidget(new QLabel(LxTr(captions[i]), this), 0, i);
+        filters->addWidget(new QLabel(LxTr(kFilterCaptions[i]), this), 0, i);
         filters->addWidget(m_filters[i], 1, i);
         m_filters[i]->setMinimumContentsLength(10);
         connect(m_filters[i], &QComboBox::currentIndexChanged, this, &TfmPackageStat::Rebuild);
@@ -184,7 +185,7 @@ TfmPackageStat::TfmPackageStat(IVelmApplication *application,
     layout->addWidget(m_grid, 1);
     layout->addWidget(m_footer);
     m_grid->horizontalHeader()->setDefaultSectionSize(
-            m_grid->fontMetrics().horizontalAdvance(u"Конт. 1 к."_s) + 16);
+            m_grid->fontMetrics().horizontalAdvance(title(u"CS1"_s)) + 16);
     Rebuild();
     RestoreLayout();
 }
@@ -259,11 +260,9 @@ QString TfmPackageStat::FooterText(int column) const
 
 QStringList TfmPackageStat::FilterTexts() const
 {
-    const char *const captions[] = {
-            "Форма обучения", "Форма финансирования", "Граждане", "Подразделение", "Рабочее место"};
     QStringList texts;
     for (int i = 0; i < m_filters.size(); ++i)
-        texts << LxTr(captions[i]) + QStringLiteral(": ") + m_filters[i]->currentText();
+        texts << LxTr(kFilterCaptions[i]) + QStringLiteral(": ") + m_filters[i]->currentText();
     return texts;
 }
 
@@ -284,7 +283,9 @@ void TfmPackageStat::Print()
     const QString dataFile = dir + QStringLiteral("data.xml");
     m_summary.Table().Save(dataFile);
     CallPlugin(QStringLiteral("Reports"),
-               {{QStringLiteral("ReportFile"), QStringLiteral("Движение велмора (МИН).xrp")},
+               {{QStringLiteral("ReportFile"),
+                 // NOTR: the report's file name in the reports folder
+                 QStringLiteral("Движение велмора (МИН).xrp")},
                 {QStringLiteral("DataFile"), dataFile},
                 {QStringLiteral("FromDate"), m_package.D1().toString(QStringLiteral("dd.MM.yyyy"))},
                 {QStringLiteral("ToDate"), m_package.D2().toString(QStringLiteral("dd.MM.yyyy"))},

@@ -437,7 +437,7 @@ QString TMinStatPackage::ProposedFileName() const
     if (!m_fileName.isEmpty())
         return m_fileName;
     return m_kind == TPackageInfo::Stat ? QStringLiteral("MinStat.pkg")
-                                        : QStringLiteral("Распределение_%1.pkg").arg(m_issueYear);
+                                        : LxTr("Распределение_%1.pkg").arg(m_issueYear);
 }
 
 QString TMinStatPackage::StatSql()

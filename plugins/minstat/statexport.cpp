@@ -8,16 +8,52 @@ QString TStatExport::Title(const QString &column) const
     return titles.value(column.toUpper(), column);
 }
 
+namespace {
+
+QHash<QString, QString> byCode(const TStatCodeNames &names)
+{
+    QHash<QString, QString> hash;
+    for (const auto &[code, caption] : names)
+        hash.insert(code, caption);
+    return hash;
+}
+
+} // namespace
+
+TStatCodeNames TStatExport::EduFormNames()
+{
+    // NOTR: the codes of the form of study kept in the package's rows
+    return {{QStringLiteral("ДН"), LxTr("дневная")},
+            // NOTR: a code of the form of study kept in the package's rows
+            {QStringLiteral("ВЧ"), LxTr("вечерняя")},
+            // NOTR: a code of the form of study kept in the package's rows
+            {QStringLiteral("ЗЧ"), LxTr("заочная")}};
+}
+
+TStatCodeNames TStatExport::EduBasisNames()
+{
+    // NOTR: the codes of financing kept in the package's rows
+    return {{QStringLiteral("Б"), LxTr("бюджет")},
+            // NOTR: a code of financing kept in the package's rows
+            {QStringLiteral("К"), LxTr("контракт")}};
+}
+
+TStatCodeNames TStatExport::CountryTypeNames()
+{
+    // NOTR: the codes of citizenship kept in the package's rows
+    return {{QStringLiteral("УКР"), LxTr("Украины")},
+            // NOTR: a code of citizenship kept in the package's rows
+            {QStringLiteral("СНД"), LxTr("СНГ")},
+            // NOTR: a code of citizenship kept in the package's rows
+            {QStringLiteral("ЗАК"), LxTr("Зарубежья")}};
+}
+
 TStatExport TStatExport::Defaults()
 {
     TStatExport e;
-    e.eduForms = {{QStringLiteral("ДН"), LxTr("дневная")},
-                  {QStringLiteral("ВЧ"), LxTr("вечерняя")},
-                  {QStringLiteral("ЗЧ"), LxTr("заочная")}};
-    e.eduBases = {{QStringLiteral("Б"), LxTr("бюджет")}, {QStringLiteral("К"), LxTr("контракт")}};
-    e.countryTypes = {{QStringLiteral("УКР"), LxTr("Украины")},
-                      {QStringLiteral("СНД"), LxTr("СНГ")},
-                      {QStringLiteral("ЗАК"), LxTr("Зарубежья")}};
+    e.eduForms = byCode(EduFormNames());
+    e.eduBases = byCode(EduBasisNames());
+    e.countryTypes = byCode(CountryTypeNames());
     return e;
 }
 

@@ -6,6 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
+// Codes the package's rows keep, each with its caption (translated), in the order shown.
+using TStatCodeNames = QList<std::pair<QString, QString>>;
+
 // The workbook of a statistics page ("Экспорт в Excel"), numbers typed as numbers:
 //   "Сводка"  the summary as the grid shows it, a totals row, then the filters' texts;
 //   "По факультетам", "По формам обучения и финансирования", "По гражданству": the filtered rows
@@ -31,4 +36,8 @@ struct TStatExport
     QString Title(const QString &column) const;
     // The names of codes the views show.
     static TStatExport Defaults();
+    // Forms of study, financing, citizenship.
+    static TStatCodeNames EduFormNames();
+    static TStatCodeNames EduBasisNames();
+    static TStatCodeNames CountryTypeNames();
 };

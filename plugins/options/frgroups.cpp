@@ -20,7 +20,7 @@ TfrGroups::TfrGroups(QWidget *parent)
     const auto selected = [this] { return Current().id != 0; };
     Actions()->Add({
             {"actGroupsProps",
-             "Свойства",
+             LxTrNoop("Свойства"),
              {},
              [this] {
                  if (EditGroup(Current().id))
@@ -30,7 +30,7 @@ TfrGroups::TfrGroups(QWidget *parent)
              false,
              false},
             {"actGroupsNew",
-             "Новая группа",
+             LxTrNoop("Новая группа"),
              QKeySequence(Qt::Key_Insert),
              [this] {
                  if (EditGroup(0))
@@ -40,7 +40,7 @@ TfrGroups::TfrGroups(QWidget *parent)
              false,
              false},
             {"actGroupsDelete",
-             "Удалить группу",
+             LxTrNoop("Удалить группу"),
              QKeySequence(Qt::Key_Delete),
              [this] {
                  if (!Confirm(LxTr("Вы действительно хотите удалить текущую группу?")))

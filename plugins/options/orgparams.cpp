@@ -38,13 +38,14 @@ const QStringList &TOrgParams::Names()
 
 QString TOrgParams::Label(const QString &name)
 {
-    static const QHash<QString, const char *> labels{{u"OrgName"_s, "Название организации"},
-                                                     {u"OrgNameGen"_s, "В родительном падеже"},
-                                                     {u"OrgCity"_s, "Населённый пункт"},
-                                                     {u"OrgCode"_s, "Код организации"},
-                                                     {u"DBCode"_s, "Код БД"},
-                                                     {u"Ministry"_s, "Подчинённость"},
-                                                     {u"Address"_s, "Адрес организации"}};
+    static const QHash<QString, const char *> labels{
+            {u"OrgName"_s, LxTrNoop("Название организации")},
+            {u"OrgNameGen"_s, LxTrNoop("В родительном падеже")},
+            {u"OrgCity"_s, LxTrNoop("Населённый пункт")},
+            {u"OrgCode"_s, LxTrNoop("Код организации")},
+            {u"DBCode"_s, LxTrNoop("Код БД")},
+            {u"Ministry"_s, LxTrNoop("Подчинённость")},
+            {u"Address"_s, LxTrNoop("Адрес организации")}};
     return LxTr(labels.value(name, ""));
 }
 

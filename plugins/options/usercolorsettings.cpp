@@ -49,7 +49,7 @@ QDomElement TUserColorSettings::gridKind(int grid) const
 {
     const QDomElement found = childAt(XmlColorSettings.documentElement(), grid);
     if (found.isNull())
-        throw LxError(LxTr("Нода не найдена: ") + QString::number(grid));
+        throw LxError(FormatText(LxTr("Нода не найдена: %s"), {QString::number(grid)}));
     return found;
 }
 
@@ -58,8 +58,8 @@ QDomElement TUserColorSettings::element(int grid, int element) const
     const QDomElement found
             = childAt(gridKind(grid).firstChildElement(QStringLiteral("ColorSettings")), element);
     if (found.isNull())
-        throw LxError(LxTr("Нода не найдена: ")
-                      + QStringLiteral(" Grid:%1 Element:%2").arg(grid).arg(element));
+        throw LxError(FormatText(LxTr("Нода не найдена:  Grid:%s Element:%s"),
+                                 {QString::number(grid), QString::number(element)}));
     return found;
 }
 

@@ -79,14 +79,20 @@ QByteArray TUserSettings::Store(int department,
 
 namespace {
 
+// The first entry of a list, which chooses nothing; the queries sort it first by the "!".
+const char kNoChoice[] = LxTrNoop("!вибір");
+
 TUserSettings::Choices choices(fb::Transaction &transaction, const QString &sql)
 {
     TUserSettings::Choices list;
     transaction.ensureStarted();
     fb::Query query(transaction, sql);
     query.execute();
-    while (query.next())
-        list << qMakePair(query.value(0), query.value(1).toString().trimmed());
+    while (query.next()) {
+        const QString caption = query.value(1).toString().trimmed();
+        list << qMakePair(query.value(0),
+                          caption == QString::fromUtf8(kNoChoice) ? LxTr(kNoChoice) : caption);
+    }
     return list;
 }
 
@@ -95,6 +101,7 @@ TUserSettings::Choices choices(fb::Transaction &transaction, const QString &sql)
 TUserSettings::Choices TUserSettings::Departments(fb::Transaction &transaction)
 {
     return choices(transaction,
+                   // NOTR: SQL; its first row is shown as LxTr(kNoChoice)
                    u"select cast(0 as smallint) as DEPARTMENTID, cast('!вибір' as varchar(100)) as "
                    "DEPARTMENT from RDB$DATABASE union SELECT DEPARTMENTID, DEPARTMENT FROM "
                    "GUIDE_DEPARTMENT WHERE USE = 1 order by 2"_s);
@@ -103,6 +110,7 @@ TUserSettings::Choices TUserSettings::Departments(fb::Transaction &transaction)
 TUserSettings::Choices TUserSettings::EduForms(fb::Transaction &transaction)
 {
     return choices(transaction,
+                   // NOTR: SQL; its first row is shown as LxTr(kNoChoice)
                    u"select cast('0' as char(2)) as EDUFORMID, cast('!вибір' as varchar(20)) as "
                    "EDUFORM from RDB$DATABASE union SELECT EDUFORMID, EDUFORM FROM GUIDE_EDUFORM "
                    "WHERE USE = 1 order by 2"_s);
