@@ -1,22 +1,14 @@
 #pragma once
 
+#include "fmtestlistbase.h"
+
 #include <velmlib/velmutils.h>
 
-#include <QDialog>
-
-#include <functional>
-#include <memory>
-
-class IVelmApplication;
-class QLabel;
-class QLineEdit;
-class QTableWidget;
 class TTestListSheet_B;
-class TWindowActions;
 
-// The module sheet window: the heading with the number and date editable in place, the
-// students with their three scores, and the sheet's commands. Modal for one run.
-class TfmTestList_B : public QDialog
+// The module sheet window: the students with their three scores, typed in (the final control
+// also takes a named result), and the guards of ranking protocols shown as grey rows.
+class TfmTestList_B : public TfmTestListBase
 {
     Q_OBJECT
 
@@ -31,35 +23,21 @@ public:
                         const QVariant &testListId,
                         QWidget *parent = nullptr);
 
-    void Open(const QVariant &testListId, const QVariant &studentId = {});
-    TTestListSheet_B &Sheet() const { return *m_sheet; }
-    TWindowActions &Actions() const { return *m_actions; }
-    QTableWidget *Grid() const { return m_grid; }
+    TTestListSheet_B &Sheet() const;
 
-    // Questions; message boxes unless a test sets them.
+    // The question at closing with changes (save, drop or stay); a message box unless a test
+    // sets it.
     std::function<MsgButton(const QString &text)> Ask;
-    std::function<bool(const QString &text)> Confirm;
-    std::function<void(const QString &text)> Inform;
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
+    QString headingText() const override;
+    QString headingToolTip() const override;
+    void fillGrid(bool editable) override;
+    bool canFill() const override;
+    void fillResults(bool selected) override;
+    void deleteSheet() override;
+    bool closeWithChanges() override;
 
 private:
-    void createActions();
-    void fill();
-    void fillScores(bool selected);
     void removeStudent();
-    void deleteSheet();
-    void loadSettings();
-    void saveSettings();
-
-    IVelmApplication *m_application;
-    std::unique_ptr<TTestListSheet_B> m_sheet;
-    TWindowActions *m_actions = nullptr;
-    QLabel *m_heading = nullptr;
-    QLineEdit *m_number = nullptr;
-    QLineEdit *m_date = nullptr;
-    QTableWidget *m_grid = nullptr;
-    bool m_filling = false;
 };

@@ -2,9 +2,9 @@
 
 #include <QWidget>
 
-class QLabel;
 class QLineEdit;
 class QTableWidget;
+class TfrTestListHeading;
 struct TTestList;
 
 // One prepared sheet of a wizard: its heading with the number and date editable, and its
@@ -23,16 +23,13 @@ public:
     // Stores the number, the date and the check boxes into the shown sheet.
     void Store();
     QTableWidget *Grid() const { return m_grid; }
-    QLineEdit *NumberEdit() const { return m_number; }
+    QLineEdit *NumberEdit() const;
     // The heading shown when there is no sheet.
     void SetEmptyText(const QString &text) { m_emptyText = text; }
 
 private:
     TTestList *m_sheet = nullptr;
     QString m_emptyText;
-    QLineEdit *m_number = nullptr;
-    QLineEdit *m_date = nullptr;
-    QLabel *m_title = nullptr;
-    QLabel *m_heading = nullptr;
+    TfrTestListHeading *m_heading = nullptr;
     QTableWidget *m_grid = nullptr;
 };

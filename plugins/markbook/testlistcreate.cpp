@@ -1,13 +1,9 @@
 #include "testlistcreate.h"
 
-#include "markbook.h"
-
 #include <lxlib/lxerror.h>
 #include <lxlib/lxnls.h>
-#include <velmdm/requireright.h>
 #include <velmdm/tdm.h>
 #include <velmfb/query.h>
-#include <velmfb/savepoint.h>
 #include <velmfb/transaction.h>
 
 #include <QDate>
@@ -67,13 +63,7 @@ void TTestListCreate::Prepare(const QVariant &studentId,
                               const QString &selectedStudents)
 {
     CheckParams();
-    m_sheets.Clear();
-    m_prepared = false;
-    m_created = false;
-    m_ids.clear();
-    m_sheets.Choice = Choice;
-    m_sheets.MaxStudents = LimitOn ? MaxStudents : -1;
-    m_sheets.TestDate = TestDate;
+    beginPrepare(LimitOn ? MaxStudents : -1);
     m_studentId = studentId;
     m_planId = planId;
     if (numOrders.isEmpty())
@@ -89,14 +79,7 @@ void TTestListCreate::Prepare(const QVariant &studentId,
         heading.setParam("PLANID", planId);
         heading.execute();
         while (heading.next()) {
-            TTestList sheet;
-            sheet.DepartmentId = heading.value(QStringLiteral("DEPARTMENTID"));
-            sheet.Department = heading.value(QStringLiteral("DEPARTMENT")).toString();
-            sheet.Semester = heading.value(QStringLiteral("SEMESTER")).toInt();
-            sheet.EduYear = heading.value(QStringLiteral("EDUYEAR")).toInt();
-            sheet.EduYearStr = heading.value(QStringLiteral("EDUYEARSTR")).toString();
-            sheet.DisciplineId = heading.value(QStringLiteral("DISCIPLINEID")).toInt();
-            sheet.Discipline = heading.value(QStringLiteral("DISCIPLINE")).toString();
+            TTestList sheet = readHeading(heading);
             sheet.DisciplineType = heading.value(QStringLiteral("DISCIPLINETYPE")).toString();
             sheet.DisciplineTypeName
                     = heading.value(QStringLiteral("DISCIPLINETYPENAME")).toString();
@@ -116,7 +99,7 @@ void TTestListCreate::Prepare(const QVariant &studentId,
     students.setParam("PLANID", planId);
     students.setParam("ISRETAKE", Retake ? 1 : 0);
     students.setParam("SELECTEDSTUDENTS", selection ? QVariant(selectedStudents) : QVariant());
-    try {
+    prepare(students, [&] {
         for (int numOrder : numOrders) {
             m_sheets.BeginDiscipline();
             students.setParam("NUMORDER", numOrder);
@@ -132,101 +115,58 @@ void TTestListCreate::Prepare(const QVariant &studentId,
                     const auto found = headings.constFind(numOrder);
                     if (found == headings.constEnd())
                         throw LxError(LxTr("Не найдена дисциплина."));
-                    const QString group = sheet.GroupNum;
-                    const QVariant date = sheet.TestDate;
-                    const int index = sheet.DisciplineIndex;
-                    sheet = *found;
-                    sheet.GroupNum = group;
-                    sheet.TestDate = date;
-                    sheet.DisciplineIndex = index;
+                    takeHeading(sheet, *found);
                 });
             }
         }
-        // The numbers are drawn from a copy: preparing again gives the same numbers, and the
-        // wizard's own N moves on only when the sheets are created.
-        TAutoNum numbering = AutoNum;
-        m_sheets.Number(numbering);
-        m_nextN = numbering.N;
-    } catch (...) {
-        if (students.isOpen())
-            students.close();
-        m_sheets.Clear();
-        throw;
-    }
-    m_prepared = true;
+    });
 }
 
-void TTestListCreate::Create(const std::function<void(int)> &progress)
+QStringList TTestListCreate::createSheets(fb::Transaction &tran,
+                                          const std::function<void(int)> &progress)
 {
-    RequireRight(QStringLiteral("actMarkBookAddTestList"));
-    if (m_created)
-        throw LxError(LxTr("Ведомости уже созданы."));
-    if (!m_prepared || m_sheets.Sheets.isEmpty())
-        throw LxError(LxTr("Нет подготовленных ведомостей."));
-    for (const TTestList &sheet : m_sheets.Sheets)
-        if (sheet.TestListNum.size() > TAutoNum::MaxLength)
-            throw LxError(FormatText(LxTr("Номер ведомости \"%s\" длиннее %s символов."),
-                                     {sheet.TestListNum, QString::number(TAutoNum::MaxLength)}));
-
-    // The shared transaction may carry other windows' reads: a save point undoes exactly this
-    // run, and the commit keeps their cursors open.
-    fb::Transaction &tran = *DM->Tran();
     QStringList ids;
-    {
-        fb::Savepoint savepoint(tran, QStringLiteral("TESTLISTCREATE"));
-        fb::Query header(tran,
-                         QStringLiteral("select TESTLISTID from SP_TESTLIST_I(?TESTLISTNUM, "
-                                        "?TESTDATE, ?ISRETAKE, ?DEPARTMENTID, ?GROUPNUM, "
-                                        "?SEMESTER, ?EDUYEAR, ?DISCIPLINEID, ?DISCIPLINETYPE, "
-                                        "?FORMREPORT)"));
-        fb::Query bind(tran,
-                       QStringLiteral("execute procedure SP_SETSTUDENTTESTLIST(?STUDENTID, "
-                                      "?PLANID, ?NUMORDER, ?TESTLISTID, ?ADDRETAKE)"));
-        int position = 0;
-        for (const TTestList &sheet : m_sheets.Sheets) {
-            if (!sheet.Students.isEmpty()) {
-                header.setParam("TESTLISTNUM", sheet.TestListNum);
-                header.setParam("TESTDATE", sheet.TestDate);
-                header.setParam("ISRETAKE", Retake ? 1 : 0);
-                header.setParam("DEPARTMENTID", sheet.DepartmentId);
-                header.setParam("GROUPNUM", sheet.GroupNum);
-                header.setParam("SEMESTER", sheet.Semester);
-                header.setParam("EDUYEAR", sheet.EduYear);
-                header.setParam("DISCIPLINEID", sheet.DisciplineId);
-                header.setParam("DISCIPLINETYPE", sheet.DisciplineType);
-                header.setParam("FORMREPORT", sheet.FormReport);
-                header.execute();
-                if (!header.next())
-                    throw LxError(LxTr("Ведомость не создана."));
-                const QVariant testListId = header.value(0);
-                header.close();
-                ids << testListId.toString();
-                for (const TStudent &student : sheet.Students) {
-                    if (!student.Checked || student.NumOrder == 0)
-                        continue;
-                    bind.setParam("STUDENTID", student.StudentId);
-                    bind.setParam("PLANID", m_planId);
-                    bind.setParam("NUMORDER", student.NumOrder);
-                    bind.setParam("TESTLISTID", testListId);
-                    bind.setParam("ADDRETAKE", Retake ? 1 : 0);
-                    bind.execute();
-                }
+    fb::Query header(tran,
+                     QStringLiteral("select TESTLISTID from SP_TESTLIST_I(?TESTLISTNUM, "
+                                    "?TESTDATE, ?ISRETAKE, ?DEPARTMENTID, ?GROUPNUM, "
+                                    "?SEMESTER, ?EDUYEAR, ?DISCIPLINEID, ?DISCIPLINETYPE, "
+                                    "?FORMREPORT)"));
+    fb::Query bind(tran,
+                   QStringLiteral("execute procedure SP_SETSTUDENTTESTLIST(?STUDENTID, "
+                                  "?PLANID, ?NUMORDER, ?TESTLISTID, ?ADDRETAKE)"));
+    int position = 0;
+    for (const TTestList &sheet : m_sheets.Sheets) {
+        if (!sheet.Students.isEmpty()) {
+            header.setParam("TESTLISTNUM", sheet.TestListNum);
+            header.setParam("TESTDATE", sheet.TestDate);
+            header.setParam("ISRETAKE", Retake ? 1 : 0);
+            header.setParam("DEPARTMENTID", sheet.DepartmentId);
+            header.setParam("GROUPNUM", sheet.GroupNum);
+            header.setParam("SEMESTER", sheet.Semester);
+            header.setParam("EDUYEAR", sheet.EduYear);
+            header.setParam("DISCIPLINEID", sheet.DisciplineId);
+            header.setParam("DISCIPLINETYPE", sheet.DisciplineType);
+            header.setParam("FORMREPORT", sheet.FormReport);
+            header.execute();
+            if (!header.next())
+                throw LxError(LxTr("Ведомость не создана."));
+            const QVariant testListId = header.value(0);
+            header.close();
+            ids << testListId.toString();
+            for (const TStudent &student : sheet.Students) {
+                if (!student.Checked || student.NumOrder == 0)
+                    continue;
+                bind.setParam("STUDENTID", student.StudentId);
+                bind.setParam("PLANID", m_planId);
+                bind.setParam("NUMORDER", student.NumOrder);
+                bind.setParam("TESTLISTID", testListId);
+                bind.setParam("ADDRETAKE", Retake ? 1 : 0);
+                bind.execute();
             }
-            DM->Journal(
-                    FormatText(LxTr("Создание зачётно-экзаменационной ведомости № %s от %s"),
-                               {sheet.TestListNum,
-                                sheet.TestDate.toDate().toString(QStringLiteral("dd.MM.yyyy"))}),
-                    TMarkBook::ModuleName(),
-                    QStringLiteral("+"),
-                    tran.handle(),
-                    0);
-            if (progress)
-                progress(++position);
         }
-        tran.commitRetaining();
-        savepoint.committed();
+        journalCreated(tran, sheet);
+        if (progress)
+            progress(++position);
     }
-    m_ids = ids;
-    m_created = true;
-    AutoNum.N = m_nextN;
+    return ids;
 }

@@ -1,13 +1,9 @@
 #include "testlistcreateb.h"
 
-#include "markbook.h"
-
 #include <lxlib/lxerror.h>
 #include <lxlib/lxnls.h>
-#include <velmdm/requireright.h>
 #include <velmdm/tdm.h>
 #include <velmfb/query.h>
-#include <velmfb/savepoint.h>
 #include <velmfb/transaction.h>
 #include <velmplugin/printreport.h>
 #include <velmtypelib/ivelmapplication.h>
@@ -98,14 +94,8 @@ void TTestListCreate_B::Prepare(const QString &variantIds,
     IVelmData *data = m_application ? m_application->Data() : nullptr;
     if (!data)
         throw LxError(LxTr("Список студентов недоступен"));
-    m_sheets.Clear();
-    m_prepared = false;
-    m_created = false;
-    m_ids.clear();
-    m_sheets.Choice = Choice;
+    beginPrepare(Personal ? 1 : (LimitOn ? MaxStudents : -1));
     m_sheets.Personal = Personal;
-    m_sheets.MaxStudents = Personal ? 1 : (LimitOn ? MaxStudents : -1);
-    m_sheets.TestDate = TestDate;
     m_studyPlanId = studyPlanId;
 
     fb::Transaction &tran = *DM->Tran();
@@ -119,15 +109,8 @@ void TTestListCreate_B::Prepare(const QString &variantIds,
         heading.setParam("STUDYPLANID", studyPlanId);
         heading.execute();
         while (heading.next()) {
-            TTestList sheet;
+            TTestList sheet = readHeading(heading);
             sheet.VariantId = heading.value(QStringLiteral("VARIANTID"));
-            sheet.DepartmentId = heading.value(QStringLiteral("DEPARTMENTID"));
-            sheet.Department = heading.value(QStringLiteral("DEPARTMENT")).toString();
-            sheet.Semester = heading.value(QStringLiteral("SEMESTER")).toInt();
-            sheet.EduYear = heading.value(QStringLiteral("EDUYEAR")).toInt();
-            sheet.EduYearStr = heading.value(QStringLiteral("EDUYEARSTR")).toString();
-            sheet.DisciplineId = heading.value(QStringLiteral("DISCIPLINEID")).toInt();
-            sheet.Discipline = heading.value(QStringLiteral("DISCIPLINE")).toString();
             sheet.ModuleTheme = heading.value(QStringLiteral("MODULETHEME")).toString();
             headings.insert(sheet.VariantId.toLongLong(), sheet);
         }
@@ -196,7 +179,7 @@ void TTestListCreate_B::Prepare(const QString &variantIds,
     withCurDate(students);
     fb::Query state(tran, ModuleStateSql);
 
-    try {
+    prepare(students, [&] {
         for (qint64 variant : variants) {
             m_sheets.BeginDiscipline();
             const auto found = headings.constFind(variant);
@@ -229,27 +212,10 @@ void TTestListCreate_B::Prepare(const QString &variantIds,
                 }
                 m_sheets.Add(students.value(QStringLiteral("GROUPNUM")).toString(),
                              student,
-                             [&](TTestList &sheet) {
-                                 const QString groupNum = sheet.GroupNum;
-                                 const QVariant testDate = sheet.TestDate;
-                                 const int index = sheet.DisciplineIndex;
-                                 sheet = *found;
-                                 sheet.GroupNum = groupNum;
-                                 sheet.TestDate = testDate;
-                                 sheet.DisciplineIndex = index;
-                             });
+                             [&](TTestList &sheet) { takeHeading(sheet, *found); });
             }
         }
-        TAutoNum numbering = AutoNum;
-        m_sheets.Number(numbering);
-        m_nextN = numbering.N;
-    } catch (...) {
-        if (students.isOpen())
-            students.close();
-        m_sheets.Clear();
-        throw;
-    }
-    m_prepared = true;
+    });
 }
 
 QString TTestListCreate_B::ShownGroup(int index) const
@@ -302,83 +268,59 @@ void TTestListCreate_B::CheckProtocols() const
     }
 }
 
-void TTestListCreate_B::Create(const std::function<void(int)> &progress)
+QStringList TTestListCreate_B::createSheets(fb::Transaction &tran,
+                                            const std::function<void(int)> &progress)
 {
-    RequireRight(QStringLiteral("actMarkBookAddTestList"));
-    if (m_created)
-        throw LxError(LxTr("Ведомости уже созданы."));
-    if (!m_prepared || m_sheets.Sheets.isEmpty())
-        throw LxError(LxTr("Нет подготовленных ведомостей."));
-    for (const TTestList &sheet : m_sheets.Sheets)
-        if (sheet.TestListNum.size() > TAutoNum::MaxLength)
-            throw LxError(FormatText(LxTr("Номер ведомости \"%s\" длиннее %s символов."),
-                                     {sheet.TestListNum, QString::number(TAutoNum::MaxLength)}));
-
-    fb::Transaction &tran = *DM->Tran();
-    tran.ensureStarted();
+    CheckProtocols();
     QStringList ids;
-    {
-        fb::Savepoint savepoint(tran, QStringLiteral("TESTLISTCREATEB"));
-        CheckProtocols();
-        fb::Query header(tran,
-                         QStringLiteral("insert into B_TESTLIST(TESTLISTID, TESTLISTNUM, "
-                                        "TESTDATE, SEMESTER, EDUYEAR, DEPARTMENTID, VARIANTID, "
-                                        "GROUPNUM, ISRETAKE) values (?TESTLISTID, ?TESTLISTNUM, "
-                                        "?TESTDATE, ?SEMESTER, ?EDUYEAR, ?DEPARTMENTID, "
-                                        "?VARIANTID, ?GROUPNUM, ?ISRETAKE)"));
-        fb::Query student(tran,
-                          QStringLiteral("insert into STUDENT2TESTLIST(STUDENTID, TESTLISTID) "
-                                         "values (?STUDENTID, ?TESTLISTID)"));
-        int position = 0;
-        for (int index = 0; index < m_sheets.Sheets.size(); ++index) {
-            const TTestList &sheet = m_sheets.Sheets.at(index);
-            if (sheet.CheckedCount() > 0) {
-                const QVariant testListId
-                        = fb::Query::scalar(tran, QStringLiteral("select ID from SP_GEN_UID"));
-                const QString group = ShownGroup(index);
-                header.setParam("TESTLISTID", testListId);
-                header.setParam("TESTLISTNUM", sheet.TestListNum);
-                header.setParam("TESTDATE",
-                                sheet.TestDate.toDate().isValid() ? sheet.TestDate : QVariant());
-                header.setParam("SEMESTER", sheet.Semester);
-                header.setParam("EDUYEAR", sheet.EduYear);
-                header.setParam("DEPARTMENTID", sheet.DepartmentId);
-                header.setParam("VARIANTID", sheet.VariantId);
-                header.setParam("GROUPNUM", group.isEmpty() ? QVariant() : QVariant(group));
-                header.setParam("ISRETAKE", Retake ? 1 : 0);
-                header.execute();
-                ids << testListId.toString();
-                for (const TStudent &one : sheet.Students) {
-                    if (!one.Checked)
-                        continue;
-                    student.setParam("STUDENTID", one.StudentId);
-                    student.setParam("TESTLISTID", testListId);
-                    student.execute();
-                }
-                DM->Journal(FormatText(LxTr("Создание зачётно-экзаменационной ведомости № %s "
-                                            "от %s"),
-                                       {sheet.TestListNum, dateText(sheet.TestDate)}),
-                            TMarkBook::ModuleName(),
-                            QStringLiteral("+"),
-                            tran.handle(),
-                            0);
+    fb::Query header(tran,
+                     QStringLiteral("insert into B_TESTLIST(TESTLISTID, TESTLISTNUM, "
+                                    "TESTDATE, SEMESTER, EDUYEAR, DEPARTMENTID, VARIANTID, "
+                                    "GROUPNUM, ISRETAKE) values (?TESTLISTID, ?TESTLISTNUM, "
+                                    "?TESTDATE, ?SEMESTER, ?EDUYEAR, ?DEPARTMENTID, "
+                                    "?VARIANTID, ?GROUPNUM, ?ISRETAKE)"));
+    fb::Query student(tran,
+                      QStringLiteral("insert into STUDENT2TESTLIST(STUDENTID, TESTLISTID) "
+                                     "values (?STUDENTID, ?TESTLISTID)"));
+    int position = 0;
+    for (int index = 0; index < m_sheets.Sheets.size(); ++index) {
+        const TTestList &sheet = m_sheets.Sheets.at(index);
+        if (sheet.CheckedCount() > 0) {
+            const QVariant testListId
+                    = fb::Query::scalar(tran, QStringLiteral("select ID from SP_GEN_UID"));
+            const QString group = ShownGroup(index);
+            header.setParam("TESTLISTID", testListId);
+            header.setParam("TESTLISTNUM", sheet.TestListNum);
+            header.setParam("TESTDATE",
+                            sheet.TestDate.toDate().isValid() ? sheet.TestDate : QVariant());
+            header.setParam("SEMESTER", sheet.Semester);
+            header.setParam("EDUYEAR", sheet.EduYear);
+            header.setParam("DEPARTMENTID", sheet.DepartmentId);
+            header.setParam("VARIANTID", sheet.VariantId);
+            header.setParam("GROUPNUM", group.isEmpty() ? QVariant() : QVariant(group));
+            header.setParam("ISRETAKE", Retake ? 1 : 0);
+            header.execute();
+            ids << testListId.toString();
+            for (const TStudent &one : sheet.Students) {
+                if (!one.Checked)
+                    continue;
+                student.setParam("STUDENTID", one.StudentId);
+                student.setParam("TESTLISTID", testListId);
+                student.execute();
             }
-            if (progress)
-                progress(++position);
+            journalCreated(tran, sheet);
         }
-        if (ids.isEmpty())
-            throw LxError(LxTr("Нет отмеченных студентов ни в одной ведомости."));
-        tran.commitRetaining();
-        savepoint.committed();
+        if (progress)
+            progress(++position);
     }
-    m_ids = ids;
-    m_created = true;
-    AutoNum.N = m_nextN;
+    if (ids.isEmpty())
+        throw LxError(LxTr("Нет отмеченных студентов ни в одной ведомости."));
+    return ids;
 }
 
 void TTestListCreate_B::Print() const
 {
-    if (m_ids.isEmpty())
+    if (!Created())
         return;
     PrintReport(QStringLiteral("Ведомость итогового модульного контроля.xrp"),
                 {{QStringLiteral("TESTLISTS"), TestListIds()}},

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "testlistparams.h"
+#include "testlistcreatebase.h"
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
-
-#include <functional>
 
 class IVelmApplication;
 
@@ -16,9 +13,8 @@ class IVelmApplication;
 // the protocol check and the creation.
 //
 // Ordinary sheets take the students who have the module in the semester and are on no sheet
-// of it yet; retake sheets those whose latest result is dated and at most 49. Creation runs in
-// the data module's shared transaction and commits once; a failure rolls the whole run back.
-class TTestListCreate_B : public TTestListParams
+// of it yet; retake sheets those whose latest result is dated and at most 49.
+class TTestListCreate_B : public TTestListCreateBase
 {
 public:
     // application: the host, whose register gives the students.
@@ -35,8 +31,6 @@ public:
     // Parses a list of VARIANTID values; LxError for anything but whole numbers.
     static QList<qint64> ParseIds(const QString &text);
 
-    TTestListSet &Sheets() { return m_sheets; }
-    const TTestListSet &Sheets() const { return m_sheets; }
     // The group a sheet shows and is stored with: empty for a retake sheet of several students
     // gathered across groups.
     QString ShownGroup(int sheet) const;
@@ -46,24 +40,18 @@ public:
     // The protocol check: LxError naming the first sheet (with checked students and a date)
     // that a ranking protocol of one of its students, dated on or after the sheet, covers.
     void CheckProtocols() const;
-    // Checks, then creates the sheets that have checked students (needs
-    // "actMarkBookAddTestList"): headers, score rows and journal rows, one commit. Afterwards
-    // AutoNum.N is the next free number. Raises with nothing written when any part fails.
-    void Create(const std::function<void(int)> &progress = {});
-    bool Created() const { return m_created; }
-    // The created sheets' keys joined with ", ", for printing.
-    QString TestListIds() const { return m_ids.join(QStringLiteral(", ")); }
     void Print() const;
 
     // More identifiers than this go to a statement through SELECTEDIDS, not as an "in" list.
     static constexpr int MaxInList = 1500;
 
+protected:
+    // Checks the protocols, then creates the sheets that have checked students: headers and
+    // score rows. LxError when no sheet has one.
+    QStringList createSheets(fb::Transaction &tran,
+                             const std::function<void(int)> &progress) override;
+
 private:
     IVelmApplication *m_application;
-    TTestListSet m_sheets;
     int m_studyPlanId = 0;
-    int m_nextN = 1;
-    bool m_prepared = false;
-    bool m_created = false;
-    QStringList m_ids;
 };

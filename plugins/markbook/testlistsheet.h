@@ -1,26 +1,16 @@
 #pragma once
 
+#include "testlistsheetbase.h"
+
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QVariant>
 
-#include <memory>
-
-class IVelmApplication;
-
-namespace fb {
-class Transaction;
-} // namespace fb
-
-// The exam sheet window without its widgets: the sheet's heading and its students with their
-// marks, in the window's own transaction.
-//
-// Every change (the number, the date, a mark, a student removed) is written into the
-// transaction at once and stays pending until Save commits it with a journal row, or Cancel
-// rolls it back. Changes need "TestListEdit"; deleting the sheet "actTestListDelete". A mark is
-// set only where the line's scale and the sheet's form of control offer it.
-class TTestListSheet : public QObject
+// The exam sheet window without its widgets: the sheet's heading (TESTLISTNUM, TESTDATE,
+// DISCIPLINE, DISCIPLINETYPENAME, DEPARTMENT, EDUYEARSTR, SEMESTER, COURSE, FORMREPORT,
+// FORMREPORTNAME, GROUPNUM, ISRETAKE) and its students with their marks. A mark is set only
+// where the line's scale and the sheet's form of control offer it.
+class TTestListSheet : public TTestListSheetBase
 {
     Q_OBJECT
 
@@ -43,32 +33,12 @@ public:
     explicit TTestListSheet(QObject *parent = nullptr);
     ~TTestListSheet() override;
 
-    fb::Transaction &Tran() const { return *m_tran; }
-
-    // Reads the sheet; LxError when there is none with this key.
-    void Open(const QVariant &testListId);
-    QVariant TestListId() const { return m_testListId; }
-    // A heading field: TESTLISTNUM, TESTDATE, DISCIPLINE, DISCIPLINETYPENAME, DEPARTMENT,
-    // EDUYEARSTR, SEMESTER, COURSE, FORMREPORT, FORMREPORTNAME, GROUPNUM, ISRETAKE.
-    QVariant Header(const QString &field) const;
-    bool IsRetake() const;
-
-    int RowCount() const { return int(m_rows.size()); }
+    int RowCount() const override { return int(m_rows.size()); }
     const Row &RowAt(int row) const { return m_rows.at(row); }
-    // The row of a student, -1 when he is not on the sheet.
-    int FindStudent(qint64 studentId) const;
     QString MarkName(int markId) const;
     // The mark's colour (0x00BBGGRR), null for the grid's own.
     QVariant MarkColor(int markId) const;
 
-    bool CanEdit() const;
-    bool CanDelete() const;
-    // Changes wait in the transaction.
-    bool Modified() const { return m_written; }
-
-    // The number (at most 15 characters) and the date of the sheet.
-    void SetNumber(const QString &number);
-    void SetDate(const QVariant &date);
     // The marks the row's scale and the sheet's form offer.
     QList<Mark> OfferedMarks(int row) const;
     bool MarkOffered(int row, int markId) const;
@@ -82,25 +52,18 @@ public:
     // Committed at once, with a journal row.
     void DeleteSheet(bool deleteRetakes);
 
-    void Save();
-    void Cancel();
-    // Prints the committed sheet; refused with LxError while changes are pending, which would
-    // not be on the paper.
-    void Print(IVelmApplication *application = nullptr);
-
-signals:
-    void Changed();
+protected:
+    QString table() const override;
+    QString headerSelect() const override;
+    QString reportFile() const override;
+    void readGuides() override;
+    void readRows() override;
+    void clearRows() override { m_rows.clear(); }
+    qint64 rowStudentId(int row) const override { return m_rows.at(row).StudentId; }
 
 private:
-    void requireEdit() const;
-    void readRows();
-    void written();
     void removeRow(int row, bool deleteLine);
-    QString journalTitle() const;
 
-    std::unique_ptr<fb::Transaction> m_tran;
-    QVariant m_testListId;
-    QVariantHash m_header;
     QList<Row> m_rows;
     struct MarkType
     {
@@ -112,5 +75,4 @@ private:
         QVariant color;
     };
     QList<MarkType> m_markTypes;
-    bool m_written = false;
 };

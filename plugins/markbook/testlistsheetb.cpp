@@ -1,16 +1,9 @@
 #include "testlistsheetb.h"
 
-#include "autonum.h"
-#include "markbook.h"
-
 #include <lxlib/lxerror.h>
 #include <lxlib/lxnls.h>
-#include <velmdm/requireright.h>
-#include <velmdm/tdm.h>
-#include <velmdm/windowtransaction.h>
 #include <velmfb/query.h>
 #include <velmfb/transaction.h>
-#include <velmplugin/printreport.h>
 
 #include <QDate>
 
@@ -53,11 +46,6 @@ const Range Ranges[] = {
         {"CREDITS_TEST", "Итог", 200},
 };
 
-QString dateText(const QVariant &date)
-{
-    return date.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-}
-
 QVariant &cell(TTestListSheet_B::Row &row, TTestListSheet_B::Column column)
 {
     switch (column) {
@@ -73,11 +61,10 @@ QVariant &cell(TTestListSheet_B::Row &row, TTestListSheet_B::Column column)
 } // namespace
 
 TTestListSheet_B::TTestListSheet_B(QObject *parent)
-    : QObject(parent)
-    , m_tran(WindowTransaction())
-    , m_headerQuery(std::make_unique<fb::Query>(*m_tran, HeaderSql))
-    , m_rowsQuery(std::make_unique<fb::Query>(*m_tran, RowsSql))
+    : TTestListSheetBase(parent)
 {}
+
+TTestListSheet_B::~TTestListSheet_B() = default;
 
 QString TTestListSheet_B::HeaderSelect()
 {
@@ -89,44 +76,32 @@ QString TTestListSheet_B::RowsSelect()
     return RowsSql;
 }
 
-TTestListSheet_B::~TTestListSheet_B()
+QString TTestListSheet_B::table() const
 {
-    if (m_tran->isActive())
-        m_tran->rollback();
+    return QStringLiteral("B_TESTLIST");
 }
 
-void TTestListSheet_B::Open(const QVariant &testListId)
+QString TTestListSheet_B::reportFile() const
 {
-    m_tran->ensureStarted();
-    if (m_results.isEmpty()) {
-        fb::Query names(*m_tran,
-                        QStringLiteral("SELECT MARKID, MARKNAME FROM GUIDE_MARKTYPE_B order by 1"));
-        names.execute();
-        while (names.next())
-            m_results.append({names.value(0).toInt(), names.value(1).toString()});
-    }
-    fb::Query &header = *m_headerQuery;
-    header.setParam("TESTLISTID", testListId);
-    header.execute();
-    if (!header.next()) {
-        header.close();
-        throw LxError(LxTr("Ведомость не найдена."));
-    }
-    m_header.clear();
-    for (int i = 0; i < header.fieldCount(); ++i)
-        m_header.insert(header.fieldName(i).toUpper(), header.value(i));
-    header.close();
-    m_testListId = testListId;
-    m_openedDate = m_header.value(QStringLiteral("TESTDATE")).toDate();
-    readRows();
-    emit Changed();
+    return QStringLiteral("Ведомость итогового модульного контроля.xrp");
+}
+
+void TTestListSheet_B::readGuides()
+{
+    fb::Query names(Tran(),
+                    QStringLiteral("SELECT MARKID, MARKNAME FROM GUIDE_MARKTYPE_B order by 1"));
+    names.execute();
+    while (names.next())
+        m_results.append({names.value(0).toInt(), names.value(1).toString()});
 }
 
 void TTestListSheet_B::readRows()
 {
     m_rows.clear();
+    if (!m_rowsQuery)
+        m_rowsQuery = std::make_unique<fb::Query>(Tran(), RowsSql);
     fb::Query &rows = *m_rowsQuery;
-    rows.setParam("TESTLISTID", m_testListId);
+    rows.setParam("TESTLISTID", TestListId());
     rows.setParam("DISCIPLINEID", m_header.value(QStringLiteral("DISCIPLINEID")));
     rows.execute();
     while (rows.next()) {
@@ -141,24 +116,6 @@ void TTestListSheet_B::readRows()
         m_rows.append(row);
     }
     rows.close();
-}
-
-QVariant TTestListSheet_B::Header(const QString &field) const
-{
-    return m_header.value(field.toUpper());
-}
-
-bool TTestListSheet_B::IsRetake() const
-{
-    return m_header.value(QStringLiteral("ISRETAKE")).toInt() == 1;
-}
-
-int TTestListSheet_B::FindStudent(qint64 studentId) const
-{
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].StudentId == studentId)
-            return i;
-    return -1;
 }
 
 QString TTestListSheet_B::ResultName(int id) const
@@ -190,71 +147,32 @@ QVariant TTestListSheet_B::Total(int row) const
     return line.CreditsCur.toInt() + line.CreditsInd.toInt() + line.CreditsTest.toInt();
 }
 
-bool TTestListSheet_B::CanEdit() const
-{
-    return DM && DM->HasRight(QStringLiteral("TestListEdit"));
-}
-
-bool TTestListSheet_B::CanDelete() const
-{
-    return DM && DM->HasRight(QStringLiteral("actTestListDelete"));
-}
-
-void TTestListSheet_B::requireEdit() const
-{
-    RequireRight(QStringLiteral("TestListEdit"));
-    if (m_testListId.isNull())
-        throw LxError(LxTr("Ведомость не открыта."));
-}
-
-void TTestListSheet_B::written()
-{
-    m_written = true;
-    emit Changed();
-}
-
-void TTestListSheet_B::checkHeaderGuard() const
+void TTestListSheet_B::checkHeading() const
 {
     const QDate last = m_header.value(QStringLiteral("LASTPROTOCOLCREATEDATE")).toDate();
     const QDate date = m_header.value(QStringLiteral("TESTDATE")).toDate();
-    if (last.isValid() && m_openedDate.isValid() && (!date.isValid() || m_openedDate <= last))
+    const QDate stored = storedDate();
+    if (last.isValid() && stored.isValid() && (!date.isValid() || stored <= last))
         throw LxError(LxTr("Нельзя изменить параметры ведомости, т.к. результаты используются "
                            "в протоколе."));
 }
 
-void TTestListSheet_B::SetNumber(const QString &number)
+void TTestListSheet_B::checkDate(const QDate &date) const
 {
-    requireEdit();
-    checkHeaderGuard();
-    if (number.size() > TAutoNum::MaxLength)
-        throw LxError(FormatText(LxTr("Номер ведомости длиннее %s символов"),
-                                 {QString::number(TAutoNum::MaxLength)}));
-    fb::Query::run(*m_tran,
-                   QStringLiteral("UPDATE B_TESTLIST SET TESTLISTNUM = ?TESTLISTNUM WHERE "
-                                  "TESTLISTID = ?OLD_TESTLISTID"),
-                   {{QStringLiteral("TESTLISTNUM"), number},
-                    {QStringLiteral("OLD_TESTLISTID"), m_testListId}});
-    m_header.insert(QStringLiteral("TESTLISTNUM"), number);
-    written();
-}
-
-void TTestListSheet_B::SetDate(const QVariant &date)
-{
-    requireEdit();
-    checkHeaderGuard();
-    const QDate value = date.toDate();
     const QDate last = m_header.value(QStringLiteral("LASTPROTOCOLCREATEDATE")).toDate();
-    if (last.isValid() && (!value.isValid() || last >= value))
+    if (last.isValid() && (!date.isValid() || last >= date))
         throw LxError(FormatText(LxTr("Нельзя выбрать дату сдачи итогового контроля меньше даты "
                                       "создания последнего протокола ранжирования (%s)"),
-                                 {dateText(last)}));
-    fb::Query::run(*m_tran,
-                   QStringLiteral("UPDATE B_TESTLIST SET TESTDATE = ?TESTDATE WHERE TESTLISTID = "
-                                  "?OLD_TESTLISTID"),
-                   {{QStringLiteral("TESTDATE"), value.isValid() ? QVariant(value) : QVariant()},
-                    {QStringLiteral("OLD_TESTLISTID"), m_testListId}});
-    m_header.insert(QStringLiteral("TESTDATE"), value.isValid() ? QVariant(value) : QVariant());
-    written();
+                                 {DateText(last)}));
+}
+
+void TTestListSheet_B::checkDelete() const
+{
+    const QDate last = m_header.value(QStringLiteral("LASTPROTOCOLCREATEDATE")).toDate();
+    const QDate date = m_header.value(QStringLiteral("TESTDATE")).toDate();
+    if (last.isValid() && date.isValid() && last >= date)
+        throw LxError(LxTr("Нельзя удалить ведомость, т.к. результаты используются в "
+                           "протоколе."));
 }
 
 QString TTestListSheet_B::RowRefusal(int row) const
@@ -268,13 +186,13 @@ QString TTestListSheet_B::RowRefusal(int row) const
     if (protocol.isValid() && date <= protocol)
         return FormatText(LxTr("Нельзя изменить результат, т.к. для данного студента существует "
                                "протокол ранжирования от %s."),
-                          {dateText(protocol)});
+                          {DateText(protocol)});
     return {};
 }
 
 void TTestListSheet_B::writeRow(int row, const Row &values)
 {
-    fb::Query::run(*m_tran,
+    fb::Query::run(Tran(),
                    QStringLiteral("UPDATE STUDENT2TESTLIST SET CREDITS_CUR = ?CREDITS_CUR, "
                                   "CREDITS_IND = ?CREDITS_IND, CREDITS_TEST = ?CREDITS_TEST, "
                                   "TESTRESULTID = ?TESTRESULTID WHERE STUDENTID = ?OLD_STUDENTID "
@@ -286,7 +204,7 @@ void TTestListSheet_B::writeRow(int row, const Row &values)
                     {QStringLiteral("TESTRESULTID"),
                      values.TestResultId ? QVariant(values.TestResultId) : QVariant()},
                     {QStringLiteral("OLD_STUDENTID"), values.StudentId},
-                    {QStringLiteral("OLD_TESTLISTID"), m_testListId}});
+                    {QStringLiteral("OLD_TESTLISTID"), TestListId()}});
     m_rows[row] = values;
     if (values.TestResultId)
         m_rows[row].CreditsTest = QVariant();
@@ -356,88 +274,16 @@ void TTestListSheet_B::RemoveStudent(int row)
         throw LxError(refusal);
     if (row < 0 || row >= m_rows.size())
         return;
-    fb::Query::run(*m_tran,
+    fb::Query::run(Tran(),
                    QStringLiteral("DELETE FROM STUDENT2TESTLIST WHERE STUDENTID = ?OLD_STUDENTID "
                                   "and TESTLISTID = ?OLD_TESTLISTID"),
                    {{QStringLiteral("OLD_STUDENTID"), m_rows.at(row).StudentId},
-                    {QStringLiteral("OLD_TESTLISTID"), m_testListId}});
+                    {QStringLiteral("OLD_TESTLISTID"), TestListId()}});
     m_rows.removeAt(row);
     written();
 }
 
 void TTestListSheet_B::DeleteSheet()
 {
-    RequireRight(QStringLiteral("actTestListDelete"));
-    if (m_testListId.isNull())
-        throw LxError(LxTr("Ведомость не открыта."));
-    const QDate last = m_header.value(QStringLiteral("LASTPROTOCOLCREATEDATE")).toDate();
-    const QDate date = m_header.value(QStringLiteral("TESTDATE")).toDate();
-    if (last.isValid() && date.isValid() && last >= date)
-        throw LxError(LxTr("Нельзя удалить ведомость, т.к. результаты используются в "
-                           "протоколе."));
-    const QString number = m_header.value(QStringLiteral("TESTLISTNUM")).toString();
-    try {
-        fb::Query::run(*m_tran,
-                       QStringLiteral("DELETE FROM B_TESTLIST WHERE TESTLISTID = "
-                                      "?OLD_TESTLISTID"),
-                       {{QStringLiteral("OLD_TESTLISTID"), m_testListId}});
-        DM->Journal(FormatText(LxTr("Удаление ведомости № %s от %s"), {number, dateText(date)}),
-                    TMarkBook::ModuleName(),
-                    QStringLiteral("-"),
-                    m_tran->handle(),
-                    0);
-        m_tran->commit();
-    } catch (...) {
-        if (m_tran->isActive())
-            m_tran->rollback();
-        m_written = false;
-        Open(m_testListId);
-        throw;
-    }
-    m_rows.clear();
-    m_testListId = QVariant();
-    m_written = false;
-    m_reportsChange = true;
-    emit Changed();
-}
-
-void TTestListSheet_B::Save()
-{
-    if (!m_written)
-        return;
-    DM->Journal(FormatText(LxTr("Редактирование ведомости № %s от %s"),
-                           {m_header.value(QStringLiteral("TESTLISTNUM")).toString(),
-                            dateText(m_header.value(QStringLiteral("TESTDATE")))}),
-                TMarkBook::ModuleName(),
-                QStringLiteral("*"),
-                m_tran->handle(),
-                0);
-    m_tran->commitRetaining();
-    m_written = false;
-    m_reportsChange = true;
-    m_openedDate = m_header.value(QStringLiteral("TESTDATE")).toDate();
-    emit Changed();
-}
-
-void TTestListSheet_B::Cancel()
-{
-    if (m_tran->isActive())
-        m_tran->rollback();
-    m_written = false;
-    if (!m_testListId.isNull())
-        Open(m_testListId);
-    else
-        emit Changed();
-}
-
-void TTestListSheet_B::Print(IVelmApplication *application)
-{
-    if (m_written)
-        throw LxError(LxTr("Перед печатью ведомости необходимо подтвердить или отменить "
-                           "изменения."));
-    if (m_testListId.isNull())
-        return;
-    PrintReport(QStringLiteral("Ведомость итогового модульного контроля.xrp"),
-                {{QStringLiteral("TESTLISTS"), m_testListId.toString()}},
-                application);
+    deleteSheet();
 }

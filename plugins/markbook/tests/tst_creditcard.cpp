@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTreeView>
 
@@ -519,6 +520,37 @@ TEST_F(FmCreditTest, TheSheetWindowRefusesBadScoresAndNoAtCloseWritesNothing)
                       .toInt(),
               0);
     EXPECT_FALSE(window.Sheet().ReportsChange());
+}
+
+// The heading is edited in place; an edit the sheet refuses (here: the sheet's results are in
+// a protocol) is told and the heading shows the stored values again.
+TEST_F(FmCreditTest, TheHeadingIsEditedInPlaceAndARefusedEditIsShownBack)
+{
+    sheet(5001, "2021-01-10", {{101, "null, null, null, null"}});
+    sheet(5002, "2021-01-10", {{102, "null, null, null, null"}});
+    protocol(7001, "2021-01-10", {102});
+    ASSERT_NO_FATAL_FAILURE(start("PETROV", "MarkBookView=1\r\nTestListEdit=1"));
+    QStringList notices;
+    const auto type = [](TfmTestList_B &window, const QString &number) {
+        window.NumberEdit()->setText(number);
+        emit window.NumberEdit()->editingFinished();
+    };
+
+    TfmTestList_B plain(&m_application);
+    plain.Inform = [&](const QString &text) { notices << text; };
+    plain.Open(5001);
+    type(plain, "М-7");
+    EXPECT_EQ(plain.Sheet().Header("TESTLISTNUM").toString(), "М-7");
+    EXPECT_TRUE(plain.Sheet().Modified());
+    EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+
+    TfmTestList_B held(&m_application);
+    held.Inform = [&](const QString &text) { notices << text; };
+    held.Open(5002);
+    type(held, "М-8");
+    EXPECT_EQ(notices.size(), 1);
+    EXPECT_EQ(held.NumberEdit()->text(), "5002");
+    EXPECT_FALSE(held.Sheet().Modified());
 }
 
 TEST_F(FmCreditTest, TheWizardCreatesPersonalSheets)
