@@ -9,7 +9,9 @@
 //    all of them: the writer and the reader hold one row at a time.
 // The sides take turns; every figure is the best of the runs.
 //
-//     replbench <database> <empty database> [runs]
+//     replbench <database> <empty database> [runs] [export|import]
+//
+// Naming a side measures it alone (without the memory figures).
 
 #include "dmrepl.h"
 #include "replconsole.h"
@@ -279,10 +281,14 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: replbench <database> <empty database> [runs]\n");
+        std::fprintf(stderr,
+                     "usage: replbench <database> <empty database> [runs] [export|import]\n");
         return 2;
     }
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    const QByteArray only = argc > 4 ? QByteArray(argv[4]) : QByteArray();
+    const bool exporting = only != "import";
+    const bool importing = only != "export";
     try {
         fb::Database db;
         fb::ConnectParams params;
@@ -304,34 +310,44 @@ int main(int argc, char **argv)
         }();
 
         // Memory first, before the baselines hold their rows: a tenth, then everything.
-        const Export tenth = exportStudents(db, dir.path(), package, packet, total / 10);
-        importStudents(empty, packet, tenth.rows, nullptr, nullptr);
-        const qint64 peakTenth = peakKb();
+        const bool memory = exporting && importing;
+        Export tenth;
+        qint64 peakTenth = 0;
+        if (memory) {
+            tenth = exportStudents(db, dir.path(), package, packet, total / 10);
+            importStudents(empty, packet, tenth.rows, nullptr, nullptr);
+            peakTenth = peakKb();
+        }
         const Export all = exportStudents(db, dir.path(), package, packet, 0);
         QString existsSql, insertSql;
-        importStudents(empty, packet, all.rows, &existsSql, &insertSql);
+        if (importing)
+            importStudents(empty, packet, all.rows, &existsSql, &insertSql);
         const qint64 peakAll = peakKb();
 
         QFile file(packet);
         file.open(QIODevice::ReadOnly);
         const QByteArray bytes = file.readAll();
         file.close();
-        const Values values = readValues(db, insertSql);
+        const Values values = importing ? readValues(db, insertSql) : Values();
 
         double exportMs = 1e18, exportRaw = 1e18, importMs = 1e18, importRaw = 1e18;
         const QString rawFile = dir.filePath(QStringLiteral("raw.xml"));
         const QString rawPackage = dir.filePath(QStringLiteral("raw.pkg"));
         for (int i = 0; i < runs; ++i) {
             const auto ours = [&] {
-                exportMs = std::min(exportMs,
-                                    exportStudents(db, dir.path(), package, QString(), 0).ms);
-                importMs = std::min(importMs,
-                                    importStudents(empty, packet, all.rows, nullptr, nullptr));
+                if (exporting)
+                    exportMs = std::min(exportMs,
+                                        exportStudents(db, dir.path(), package, QString(), 0).ms);
+                if (importing)
+                    importMs = std::min(importMs,
+                                        importStudents(empty, packet, all.rows, nullptr, nullptr));
             };
             const auto raw = [&] {
-                exportRaw = std::min(exportRaw, exportBaseline(db, bytes, rawFile, rawPackage));
-                importRaw
-                        = std::min(importRaw, importBaseline(empty, values, existsSql, insertSql));
+                if (exporting)
+                    exportRaw = std::min(exportRaw, exportBaseline(db, bytes, rawFile, rawPackage));
+                if (importing)
+                    importRaw = std::min(importRaw,
+                                         importBaseline(empty, values, existsSql, insertSql));
             };
             if (i % 2 == 0) {
                 ours();
@@ -342,16 +358,21 @@ int main(int argc, char **argv)
             }
         }
         std::printf("%d students, packet %.1f MB\n", all.rows, double(bytes.size()) / 1048576.0);
-        printRow("export: select raw, bytes written, zipped", exportRaw);
-        printRow("export: SQL2XML and Compress", exportMs, exportRaw);
-        printRow("import: same statements, same values", importRaw);
-        printRow("import: TFIBImport (umExists)", importMs, importRaw);
-        std::printf("peak memory after %d rows: %lld kB; after %d rows: %lld kB (+%lld kB)\n",
-                    tenth.rows,
-                    peakTenth,
-                    all.rows,
-                    peakAll,
-                    peakAll - peakTenth);
+        if (exporting) {
+            printRow("export: select raw, bytes written, zipped", exportRaw);
+            printRow("export: SQL2XML and Compress", exportMs, exportRaw);
+        }
+        if (importing) {
+            printRow("import: same statements, same values", importRaw);
+            printRow("import: TFIBImport (umExists)", importMs, importRaw);
+        }
+        if (memory)
+            std::printf("peak memory after %d rows: %lld kB; after %d rows: %lld kB (+%lld kB)\n",
+                        tenth.rows,
+                        peakTenth,
+                        all.rows,
+                        peakAll,
+                        peakAll - peakTenth);
         return g_sink < 0 ? 1 : 0;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "replbench: %s\n", qPrintable(ErrorMessage(error)));

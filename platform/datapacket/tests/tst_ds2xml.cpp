@@ -111,6 +111,67 @@ TEST(DS2XML, KindsOutsideTheDatabaseAndTheRefusedOne)
     EXPECT_TRUE(buffer.data().isEmpty());
 }
 
+// A string goes into the packet in one pass (escaped and encoded together), with a short cut
+// for plain runs: the characters at the edges of each path.
+TEST(DS2XML, StringCharactersAtTheEdgesOfTheCodePage)
+{
+    struct Case
+    {
+        QString text;
+        QByteArray bytes;
+    };
+    const QList<Case> cases = {
+            {QStringLiteral("Az 09 ~'x'"), "Az 09 ~'x'"},
+            {QStringLiteral("Иванов Яя"), "\xC8\xE2\xE0\xED\xEE\xE2 \xDF\xFF"},
+            {QStringLiteral("ёЁ№"), "\xB8\xA8\xB9"},
+            {QStringLiteral("Ґґ Її Єє Ўў"), "\xA5\xB4 \xAF\xBF \xAA\xBA \xA1\xA2"},
+            {QStringLiteral("\u00A0«»–—€…"), "\xA0\xAB\xBB\x96\x97\x88\x85"},
+            {QStringLiteral("& < > \" '"), "&amp; &lt; &gt; &quot; '"},
+            {QStringLiteral("a\r\nb\tc"), "a&#13;&#10;b&#9;c"},
+            {QStringLiteral("é中"), "&#233;&#20013;"},
+            {QString::fromUcs4(U"x\U0001F600y"), "x&#128512;y"},
+            {QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y") + QChar(0xDC00),
+             "x&#65533;y&#65533;"},
+            // Characters XML cannot hold are left out.
+            {QStringLiteral("a") + QChar(0x01) + QChar(0x1F) + QChar(0xFFFF) + QStringLiteral("b"),
+             "ab"},
+            {QStringLiteral("\u007F\u0080"), "\x7F&#128;"},
+            {QString(), ""},
+    };
+    ListSource source;
+    source.fields = {{QStringLiteral("S"), TPacketFieldType::String}};
+    QByteArray expected;
+    for (const Case &c : cases) {
+        source.rows.append({c.text});
+        expected += "<ROW S=\"" + c.bytes + "\"/>";
+    }
+    const QByteArray written = write(source);
+    const qsizetype start = written.indexOf("<ROWDATA>") + 9;
+    EXPECT_EQ(written.mid(start, written.indexOf("</ROWDATA>") - start), expected);
+}
+
+// The writer hands its bytes over in pieces: rows across many of them, and a value larger than
+// a piece.
+TEST(DS2XML, APacketLargerThanItsBufferIsWrittenWhole)
+{
+    ListSource source;
+    source.fields = {{QStringLiteral("N"), TPacketFieldType::Integer},
+                     {QStringLiteral("S"), TPacketFieldType::String}};
+    const QString row = QString(200, QChar(0x0416)) + u'&';
+    const QByteArray rowBytes = QByteArray(200, '\xC6') + "&amp;";
+    QByteArray expected;
+    for (int i = 0; i < 3000; ++i) {
+        source.rows.append({i, row});
+        expected += "<ROW N=\"" + QByteArray::number(i) + "\" S=\"" + rowBytes + "\"/>";
+    }
+    source.rows.append({-1, QString(300000, u'<')});
+    expected += "<ROW N=\"-1\" S=\"" + QByteArray(300000, '<').replace("<", "&lt;") + "\"/>";
+    const QByteArray written = write(source);
+    const qsizetype start = written.indexOf("<ROWDATA>") + 9;
+    EXPECT_TRUE(written.mid(start, written.indexOf("</ROWDATA>") - start) == expected);
+    EXPECT_TRUE(written.endsWith("</ROWDATA></DATAPACKET>"));
+}
+
 TEST(DS2XML, AFailedFileLeavesThePreviousOne)
 {
     fb::TestDatabase db;
