@@ -79,15 +79,17 @@ TfmTestList::TfmTestList(IVelmApplication *application, QWidget *parent)
     resize(720, 560);
     TTestListSheet &sheet = Sheet();
     m_grid->addAction(m_actions->Add({"actTestListRemoveStudent",
-                                      "Исключить студента из ведомости",
+                                      LxTrNoop("Исключить студента из ведомости"),
                                       QKeySequence(),
                                       [this] { removeStudent(); },
                                       [this] { return canFill(); }}));
     m_grid->setColumnWidth(colNum,
                            m_grid->fontMetrics().horizontalAdvance(QStringLiteral("000.")) + 16);
-    m_grid->setColumnWidth(
-            colMark,
-            m_grid->fontMetrics().horizontalAdvance(QStringLiteral("неудовлетворительно")) + 40);
+    m_grid->setColumnWidth(colMark,
+                           m_grid->fontMetrics().horizontalAdvance(
+                                   // NOTR: a sample of the longest mark name, only measured
+                                   QStringLiteral("неудовлетворительно"))
+                                   + 40);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setItemDelegateForColumn(
             colMark,

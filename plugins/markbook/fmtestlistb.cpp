@@ -82,7 +82,7 @@ TfmTestList_B::TfmTestList_B(IVelmApplication *application, QWidget *parent)
     Ask = [](const QString &text) { return MsgConfirmation(text, true); };
     // Taking a student off is refused with its reason rather than disabled.
     m_grid->addAction(m_actions->Add({"actTestListRemoveStudent",
-                                      "Исключить студента из ведомости",
+                                      LxTrNoop("Исключить студента из ведомости"),
                                       QKeySequence(),
                                       [this] { removeStudent(); },
                                       {},

@@ -117,7 +117,7 @@ void TfmTestListBase::createActions()
     const auto fillable = [this] { return canFill(); };
     m_actions->Add({
             {"actTestListPrint",
-             "Печать",
+             LxTrNoop("Печать"),
              QKeySequence(QStringLiteral("Ctrl+P")),
              [this] {
                  if (m_sheet->Modified())
@@ -127,12 +127,12 @@ void TfmTestListBase::createActions()
                      m_sheet->Print(m_application);
              }},
             {"actTestListPost",
-             "Подтвердить изменения",
+             LxTrNoop("Подтвердить изменения"),
              QKeySequence(QStringLiteral("Ctrl+S")),
              [this] { m_sheet->Save(); },
              modified},
             {"actTestListCancel",
-             "Отменить изменения",
+             LxTrNoop("Отменить изменения"),
              QKeySequence(QStringLiteral("Ctrl+Z")),
              [this] {
                  if (Confirm(LxTr("Вы действительно хотите отменить изменения?")))
@@ -140,17 +140,17 @@ void TfmTestListBase::createActions()
              },
              modified},
             {"actTestListFillAllMarks",
-             "Проставить результат всем",
+             LxTrNoop("Проставить результат всем"),
              QKeySequence(QStringLiteral("Ctrl+M")),
              [this] { fillResults(false); },
              fillable},
             {"actTestListFillSelectedMarks",
-             "Проставить результат выделенным",
+             LxTrNoop("Проставить результат выделенным"),
              QKeySequence(),
              [this] { fillResults(true); },
              fillable},
             {"actTestListDelete",
-             "Удалить ведомость",
+             LxTrNoop("Удалить ведомость"),
              QKeySequence(QStringLiteral("Ctrl+Del")),
              [this] { deleteSheet(); },
              [&sheet] { return !sheet.TestListId().isNull(); }},

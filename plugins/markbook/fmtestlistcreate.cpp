@@ -256,9 +256,11 @@ void TfmTestListCreate::create(const std::function<void(int)> &progress)
 
 void TfmTestListCreate::print()
 {
-    PrintReport(QStringLiteral("Зачетно-экзаменационная ведомость.xrp"),
-                {{QStringLiteral("TESTLISTS"), m_create.TestListIds()}},
-                m_application);
+    PrintReport(
+            // NOTR: the report's file name
+            QStringLiteral("Зачетно-экзаменационная ведомость.xrp"),
+            {{QStringLiteral("TESTLISTS"), m_create.TestListIds()}},
+            m_application);
 }
 
 QString TfmTestListCreate::shownGroup(int index)

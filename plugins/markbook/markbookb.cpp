@@ -346,7 +346,7 @@ bool TMarkBook_B::DeleteDiscipline()
     m_tran->ensureStarted();
     fb::Savepoint savepoint(*m_tran, QStringLiteral("CREDITDISCIPLINE"));
     if (one) {
-        journal(LxTr("Удаление дисциплины. ") + title + QStringLiteral("; ") + m_card.Fio());
+        journal(FormatText(LxTr("Удаление дисциплины. %s; %s"), {title, m_card.Fio()}));
         // The assignment is kept under the semester the discipline starts in, which the
         // semester shown need not be.
         const int begin = current(QStringLiteral("BEGINSTUDYPLANID")).toInt();
@@ -363,7 +363,8 @@ bool TMarkBook_B::DeleteDiscipline()
             throw LxError(LxTr("Дисциплина не найдена у студента."));
     } else {
         qint64 journalId = 0;
-        journal(LxTr("Удаление дисциплины у выделенных студентов. ") + title, &journalId);
+        journal(FormatText(LxTr("Удаление дисциплины у выделенных студентов. %s"), {title}),
+                &journalId);
         fb::Query::run(
                 *m_tran,
                 QStringLiteral("EXECUTE PROCEDURE SP_STUDENT2VARIANT_MD(?STUDENTSID, "
@@ -427,11 +428,13 @@ void TMarkBook_B::PrintDiscipline()
 {
     if (!CanPrintDiscipline())
         return;
-    PrintReport(QStringLiteral("Ведомость успеваемости по дисциплине.xrp"),
-                {{QStringLiteral("DISCIPLINEID"), current(QStringLiteral("DISCIPLINEID"))},
-                 {QStringLiteral("EDUYEAR"), EduYear()},
-                 {QStringLiteral("SEMESTER"), Semester()}},
-                m_card.Application());
+    PrintReport(
+            // NOTR: the report's file name
+            QStringLiteral("Ведомость успеваемости по дисциплине.xrp"),
+            {{QStringLiteral("DISCIPLINEID"), current(QStringLiteral("DISCIPLINEID"))},
+             {QStringLiteral("EDUYEAR"), EduYear()},
+             {QStringLiteral("SEMESTER"), Semester()}},
+            m_card.Application());
 }
 
 void TMarkBook_B::ProtocolCreate()

@@ -74,7 +74,11 @@ bool isHours(const QString &field)
 
 bool isDiplomaForm(const QString &form)
 {
-    return form == QStringLiteral("дд") || form == QStringLiteral("дп")
+    // NOTR: the diploma forms of control as GUIDE_FORMREPORT keys them
+    return form == QStringLiteral("дд")
+           // NOTR: as above
+           || form == QStringLiteral("дп")
+           // NOTR: as above
            || form == QStringLiteral("дм");
 }
 
@@ -242,8 +246,8 @@ QString TMarkBookTrad::MarkSystemText() const
 {
     if (!HasPlans())
         return {};
-    return LxTr("Система оценивания: ")
-           + (MarkSystem() == 5 ? LxTr("5 - бальная") : LxTr("12 - бальная"));
+    return MarkSystem() == 5 ? LxTr("Система оценивания: 5 - бальная")
+                             : LxTr("Система оценивания: 12 - бальная");
 }
 
 void TMarkBookTrad::openMarks()
@@ -486,8 +490,8 @@ void TMarkBookTrad::PostLine()
         && m_card.Confirm(LxTr("Вы действительно хотите обновить часы по текущей дисциплине у "
                                "ВСЕХ выделенных студентов?"))) {
         qint64 journalId = 0;
-        journal(LxTr("Обновление часов у выделенных студентов. ")
-                        + DisciplineName(m_marks->fieldValue(QStringLiteral("DISCIPLINEID"))),
+        journal(FormatText(LxTr("Обновление часов у выделенных студентов. %s"),
+                           {DisciplineName(m_marks->fieldValue(QStringLiteral("DISCIPLINEID")))}),
                 QStringLiteral("*"),
                 &journalId);
         fb::Query::run(
@@ -744,7 +748,7 @@ void TMarkBookTrad::AddPlan()
     } catch (const LxError &error) {
         Log(error.message(), elInfo); // a year beyond the guide: the user chooses
     }
-    planDialog(plan, LxTr("Создание индивидуального уч. плана: "), QStringLiteral("+"));
+    planDialog(plan, LxTr("Создание индивидуального уч. плана: %s"), QStringLiteral("+"));
 }
 
 void TMarkBookTrad::EditPlan()
@@ -758,11 +762,12 @@ void TMarkBookTrad::EditPlan()
     postDetails();
     TPlan plan(*m_tran);
     plan.Edit(CurrentPlanId(), m_card.StudentId());
-    planDialog(plan, LxTr("Изменение параметров индивидуального уч. плана: "), QStringLiteral("*"));
+    planDialog(
+            plan, LxTr("Изменение параметров индивидуального уч. плана: %s"), QStringLiteral("*"));
 }
 
 // The plan dialog over a plan being added or changed; once it is accepted the list is read
-// again at that plan and the journal row written.
+// again at that plan and the journal row written (journalText takes the plan's title).
 void TMarkBookTrad::planDialog(TPlan &plan, const QString &journalText, const QString &action)
 {
     if (!ExecPlanDialog || !ExecPlanDialog(plan)) {
@@ -774,7 +779,7 @@ void TMarkBookTrad::planDialog(TPlan &plan, const QString &journalText, const QS
                        + plan.Value(QStringLiteral("SEMESTER")).toInt();
     m_plans->close();
     openPlans();
-    journal(journalText + currentPlanTitle(true), action);
+    journal(FormatText(journalText, {currentPlanTitle(true)}), action);
 }
 
 void TMarkBookTrad::DeletePlan()
@@ -790,14 +795,15 @@ void TMarkBookTrad::DeletePlan()
     if (m_card.Data().GetSelCount() == 1) {
         if (!m_card.Confirm(LxTr("Вы действительно хотите удалить текущий план?")))
             return;
-        journal(LxTr("Удаление уч. плана: ") + currentPlanTitle(true), QStringLiteral("-"));
+        journal(FormatText(LxTr("Удаление уч. плана: %s"), {currentPlanTitle(true)}),
+                QStringLiteral("-"));
         m_plans->deleteCurrent();
     } else {
         if (!m_card.Confirm(LxTr("Вы действительно хотите удалить текущий план у ВСЕХ "
                                  "выделенных студентов?")))
             return;
         qint64 journalId = 0;
-        journal(LxTr("Удаление уч. плана: ") + currentPlanTitle(false),
+        journal(FormatText(LxTr("Удаление уч. плана: %s"), {currentPlanTitle(false)}),
                 QStringLiteral("-"),
                 &journalId);
         fb::Query::run(*m_tran,
@@ -848,7 +854,7 @@ void TMarkBookTrad::DeleteDiscipline()
     if (m_card.SelectionMode() != 2) {
         if (!m_card.Confirm(LxTr("Вы действительно хотите удалить текущую дисциплину?")))
             return;
-        journal(LxTr("Удаление дисциплины. ") + discipline + QStringLiteral("; ") + m_card.Fio(),
+        journal(FormatText(LxTr("Удаление дисциплины. %s; %s"), {discipline, m_card.Fio()}),
                 QStringLiteral("-"));
         m_marks->deleteCurrent();
         savepoint.release();
@@ -865,7 +871,7 @@ void TMarkBookTrad::DeleteDiscipline()
                              "выделенных студентов?")))
         return;
     qint64 journalId = 0;
-    journal(LxTr("Удаление дисциплины у выделенных студентов. ") + discipline,
+    journal(FormatText(LxTr("Удаление дисциплины у выделенных студентов. %s"), {discipline}),
             QStringLiteral("-"),
             &journalId);
     fb::Query::run(
@@ -931,10 +937,12 @@ void TMarkBookTrad::Print()
     if (!CanPrint())
         return;
     // The plan's key is the same for every student of the semester: the student goes along.
-    PrintReport(QStringLiteral("Семестровая выписка.xrp"),
-                {{QStringLiteral("STUDENTID"), m_plans->fieldValue(QStringLiteral("STUDENTID"))},
-                 {QStringLiteral("PLANID"), CurrentPlanId()}},
-                m_card.Application());
+    PrintReport(
+            // NOTR: the report's file name
+            QStringLiteral("Семестровая выписка.xrp"),
+            {{QStringLiteral("STUDENTID"), m_plans->fieldValue(QStringLiteral("STUDENTID"))},
+             {QStringLiteral("PLANID"), CurrentPlanId()}},
+            m_card.Application());
 }
 
 void TMarkBookTrad::PrintList()
@@ -943,12 +951,14 @@ void TMarkBookTrad::PrintList()
     if (!CanPrint() || CurrentLine() < 0 || CurrentLine() >= LineCount())
         return;
     const int row = CurrentLine();
-    PrintReport(QStringLiteral("Зачетно-экзаменационный лист.xrp"),
-                {{QStringLiteral("STUDENTID"), m_plans->fieldValue(QStringLiteral("STUDENTID"))},
-                 {QStringLiteral("PLANID"), CurrentPlanId()},
-                 {QStringLiteral("DISCIPLINEID"), LineValue(row, QStringLiteral("DISCIPLINEID"))},
-                 {QStringLiteral("NUMORDER"), LineValue(row, QStringLiteral("NUMORDER"))}},
-                m_card.Application());
+    PrintReport(
+            // NOTR: the report's file name
+            QStringLiteral("Зачетно-экзаменационный лист.xrp"),
+            {{QStringLiteral("STUDENTID"), m_plans->fieldValue(QStringLiteral("STUDENTID"))},
+             {QStringLiteral("PLANID"), CurrentPlanId()},
+             {QStringLiteral("DISCIPLINEID"), LineValue(row, QStringLiteral("DISCIPLINEID"))},
+             {QStringLiteral("NUMORDER"), LineValue(row, QStringLiteral("NUMORDER"))}},
+            m_card.Application());
 }
 
 QList<int> TMarkBookTrad::TestListNumOrders() const

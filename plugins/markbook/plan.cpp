@@ -101,9 +101,9 @@ void TPlan::SetValue(const QString &field, const QVariant &value)
         for (const auto &[year, text] : Years())
             known = known || (ok && year == number);
         if (!known)
-            throw LxError(LxTr("Неизвестный учебный год: %1").arg(value.toString()));
+            throw LxError(FormatText(LxTr("Неизвестный учебный год: %s"), {value.toString()}));
     } else {
-        throw LxError(LxTr("Поле %1 не найдено").arg(field));
+        throw LxError(FormatText(LxTr("Поле %s не найдено"), {field}));
     }
     m_plan->setFieldValue(name, number);
 }

@@ -322,7 +322,9 @@ void TTestListCreate_B::Print() const
 {
     if (!Created())
         return;
-    PrintReport(QStringLiteral("Ведомость итогового модульного контроля.xrp"),
-                {{QStringLiteral("TESTLISTS"), TestListIds()}},
-                m_application);
+    PrintReport(
+            // NOTR: the report's file name
+            QStringLiteral("Ведомость итогового модульного контроля.xrp"),
+            {{QStringLiteral("TESTLISTS"), TestListIds()}},
+            m_application);
 }

@@ -50,6 +50,7 @@ QString TTestListSheet::headerSelect() const
 
 QString TTestListSheet::reportFile() const
 {
+    // NOTR: the report's file name
     return QStringLiteral("Зачетно-экзаменационная ведомость.xrp");
 }
 

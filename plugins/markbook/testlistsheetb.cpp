@@ -41,9 +41,9 @@ struct Range
 };
 // The columns' fields, captions and upper bounds; every score starts at 0.
 const Range Ranges[] = {
-        {"CREDITS_CUR", "Текущ.", 120},
-        {"CREDITS_IND", "Индив.", 20},
-        {"CREDITS_TEST", "Итог", 200},
+        {"CREDITS_CUR", LxTrNoop("Текущ."), 120},
+        {"CREDITS_IND", LxTrNoop("Индив."), 20},
+        {"CREDITS_TEST", LxTrNoop("Итог"), 200},
 };
 
 QVariant &cell(TTestListSheet_B::Row &row, TTestListSheet_B::Column column)
@@ -83,6 +83,7 @@ QString TTestListSheet_B::table() const
 
 QString TTestListSheet_B::reportFile() const
 {
+    // NOTR: the report's file name
     return QStringLiteral("Ведомость итогового модульного контроля.xrp");
 }
 
