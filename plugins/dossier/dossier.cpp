@@ -4,8 +4,8 @@
 #include <lxlib/lxlog.h>
 #include <lxlib/lxnls.h>
 #include <velmdm/requireright.h>
-#include <velmdm/windowtransaction.h>
 #include <velmdm/tdm.h>
+#include <velmdm/windowtransaction.h>
 #include <velmfb/dataset.h>
 #include <velmfb/query.h>
 #include <velmfb/savepoint.h>
@@ -305,12 +305,12 @@ bool TDossier::ownerCheck(const QString &question)
     }
     if (!changed)
         return true;
-    return Confirm(FormatText(LxTr(question.toUtf8().constData()), {owner.toString()}));
+    return Confirm(FormatText(question, {owner.toString()}));
 }
 
 bool TDossier::saveSingle(QVariant &savedId)
 {
-    if (!ownerCheck(QStringLiteral("Вы действительно хотите передать студента пользователю %s?")))
+    if (!ownerCheck(LxTr("Вы действительно хотите передать студента пользователю %s?")))
         return false;
     savedId = Value(QStringLiteral("STUDENTID"));
     m_student->post();
@@ -338,15 +338,14 @@ void TDossier::journal(const QVariant &studentId, const QString &what, const QSt
     fb::Query name(*m_tran, QStringLiteral("select FIO from STUDENTS where STUDENTID = ?ID"));
     name.setParam(QStringLiteral("ID"), studentId);
     name.execute();
-    const QString fio = name.next() ? name.value(0).toString()
-                                    : Value(QStringLiteral("FIO")).toString();
+    const QString fio
+            = name.next() ? name.value(0).toString() : Value(QStringLiteral("FIO")).toString();
     DM->Journal(fio + QStringLiteral(": ") + what, ModuleName(), action, m_tran->handle(), 0);
 }
 
 bool TDossier::saveMultiple()
 {
-    if (!ownerCheck(QStringLiteral(
-                "Вы действительно хотите передать выделенных студентов пользователю %s?")))
+    if (!ownerCheck(LxTr("Вы действительно хотите передать выделенных студентов пользователю %s?")))
         return false;
     const qint64 parent = DM->Journal(LxTr("Редактирование выделенных студентов"),
                                       ModuleName(),
@@ -394,9 +393,9 @@ bool TDossier::applyToAll()
 
 void TDossier::afterSave(const QVariant &savedId)
 {
-    const bool full = m_mode != TDossierMode::Single
-                      || Data().GetData(QStringLiteral("STUDENTID")).toLongLong()
-                                 != savedId.toLongLong();
+    const bool full
+            = m_mode != TDossierMode::Single
+              || Data().GetData(QStringLiteral("STUDENTID")).toLongLong() != savedId.toLongLong();
     const bool locate = m_mode == TDossierMode::New;
     m_suppressScroll = true;
     try {

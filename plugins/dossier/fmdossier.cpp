@@ -106,19 +106,44 @@ void TfmDossier::buildActions()
     m_actions->HasRight = [](const QString &name) { return DM && DM->HasRight(name); };
     TDossier &card = *m_card;
     m_actions->Add({
-            {"actDossierPost", "Сохранить", QKeySequence(Qt::CTRL | Qt::Key_S),
-             [this] { post(); }, [&card] { return card.CanPost(); }, false, false},
-            {"actDossierCancel", "Отменить", QKeySequence(Qt::CTRL | Qt::Key_Z),
-             [this] { cancel(); }, [&card] { return card.ChangesPending(); }},
-            {"actDossierInsert", "Добавить", QKeySequence(Qt::Key_F2),
-             [this] { NewStudent(); }, [&card] { return card.CanInsert(); }},
-            {"actDossierPhotoEdit", "Редактировать фото", QKeySequence(Qt::ALT | Qt::Key_P),
+            {"actDossierPost",
+             LxTrNoop("Сохранить"),
+             QKeySequence(Qt::CTRL | Qt::Key_S),
+             [this] { post(); },
+             [&card] { return card.CanPost(); },
+             false,
+             false},
+            {"actDossierCancel",
+             LxTrNoop("Отменить"),
+             QKeySequence(Qt::CTRL | Qt::Key_Z),
+             [this] { cancel(); },
+             [&card] { return card.ChangesPending(); }},
+            {"actDossierInsert",
+             LxTrNoop("Добавить"),
+             QKeySequence(Qt::Key_F2),
+             [this] { NewStudent(); },
+             [&card] { return card.CanInsert(); }},
+            {"actDossierPhotoEdit",
+             LxTrNoop("Редактировать фото"),
+             QKeySequence(Qt::ALT | Qt::Key_P),
              [this] { TfmImageEditor::EditPhoto(*m_card, this); },
              [&card] { return card.CanEditPhoto(); }},
-            {"actDossierExpandAll", "Развернуть все", {}, [this] { m_props->ExpandAll(); }, {}},
-            {"actDossierCollapseAll", "Свернуть все", {}, [this] { m_props->CollapseAll(); }, {}},
-            {"actDossierAlwayOnTop", "Всегда сверху", QKeySequence(Qt::CTRL | Qt::Key_T),
-             [this] { toggleAlwaysOnTop(); }, {}, true},
+            {"actDossierExpandAll",
+             LxTrNoop("Развернуть все"),
+             {},
+             [this] { m_props->ExpandAll(); },
+             {}},
+            {"actDossierCollapseAll",
+             LxTrNoop("Свернуть все"),
+             {},
+             [this] { m_props->CollapseAll(); },
+             {}},
+            {"actDossierAlwayOnTop",
+             LxTrNoop("Всегда сверху"),
+             QKeySequence(Qt::CTRL | Qt::Key_T),
+             [this] { toggleAlwaysOnTop(); },
+             {},
+             true},
     });
     QStyle *s = style();
     Action("actDossierPost")->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
@@ -137,8 +162,8 @@ void TfmDossier::buildUserInterface()
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     const auto add = [this](QWidget *to, const char *name) { to->addAction(Action(name)); };
-    for (const char *name : {"actDossierPost", "actDossierCancel", "actDossierInsert",
-                             "actDossierPhotoEdit"})
+    for (const char *name :
+         {"actDossierPost", "actDossierCancel", "actDossierInsert", "actDossierPhotoEdit"})
         add(bar, name);
     bar->addSeparator();
     for (const char *name : {"actDossierExpandAll", "actDossierCollapseAll"})
@@ -147,8 +172,8 @@ void TfmDossier::buildUserInterface()
     add(bar, "actDossierAlwayOnTop");
 
     m_popup = new QMenu(this);
-    for (const char *name : {"actDossierPost", "actDossierCancel", "actDossierInsert",
-                             "actDossierPhotoEdit"})
+    for (const char *name :
+         {"actDossierPost", "actDossierCancel", "actDossierInsert", "actDossierPhotoEdit"})
         m_popup->addAction(Action(name));
     m_popup->addSeparator();
     for (const char *name : {"actDossierExpandAll", "actDossierCollapseAll"})
@@ -170,15 +195,15 @@ void TfmDossier::loadLayout()
 {
     // The card's own repository, read when the window is made; the process's one (loaded by
     // the host) stands in when the file cannot be read.
-    const QString fieldsFile = GetFullFileName(QStringLiteral("OptionsPath"),
-                                               QStringLiteral("fields.xml"));
+    const QString fieldsFile
+            = GetFullFileName(QStringLiteral("OptionsPath"), QStringLiteral("fields.xml"));
     try {
         m_fields = std::make_unique<TLxFields>(fieldsFile);
     } catch (const LxError &error) {
         m_layoutProblems << error.message();
         m_fields.reset();
     }
-    const TLxFields *fields = m_fields ? m_fields.get()
+    const TLxFields *fields = m_fields            ? m_fields.get()
                               : FieldsRepLoaded() ? &FieldsRep()
                                                   : nullptr;
     m_layout->Load(GetFullFileName(QStringLiteral("OptionsPath"), QStringLiteral("pers.xml")),
@@ -192,7 +217,7 @@ void TfmDossier::buildTree()
 {
     if (m_props->Built())
         return;
-    const TLxFields *fields = m_fields ? m_fields.get()
+    const TLxFields *fields = m_fields            ? m_fields.get()
                               : FieldsRepLoaded() ? &FieldsRep()
                                                   : nullptr;
     if (!fields)

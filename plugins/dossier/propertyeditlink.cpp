@@ -29,6 +29,7 @@ int TPropertyEditLink::ScaledWidth(int pixels, const QFontMetrics &metrics)
 {
     // A caption of the card is about 122 pixels wide in the 8-point font the sizes were
     // chosen for.
+    // NOTR: a reference width for scaling, never shown
     const int caption = metrics.horizontalAdvance(QStringLiteral("Фамилия, имя, отчество"));
     return qRound(pixels * qMax(1.0, caption / 122.0));
 }

@@ -53,7 +53,7 @@ void TDBTreeLevels::Load(const QString &fileName)
         level.canCollapse = collapse.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
                             || collapse == QLatin1String("1");
         if (level.caption.isEmpty() && level.sql.isEmpty())
-            throw LxError(LxTr("%1: уровень %2 без запроса").arg(fileName).arg(i));
+            throw LxError(LxTr("%1: уровень %2 без запроса").arg(fileName, QString::number(i)));
         m_levels << level;
     }
     if (m_levels.isEmpty())

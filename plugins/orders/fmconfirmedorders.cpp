@@ -48,7 +48,7 @@ TfmConfirmedOrders::TfmConfirmedOrders(IVelmApplication *application, QWidget *p
     Actions->ShowError = [this](const QString &message) { ShowError(message); };
     Actions->HasRight = [](const QString &name) { return !DM || DM->HasRight(name); };
     Actions->Add({{"actCOrdersDelete",
-                   "Удалить приказ",
+                   LxTrNoop("Удалить приказ"),
                    QKeySequence(Qt::Key_Delete),
                    [this] { DeleteFocused(); },
                    [this] { return Tree->IsRecord(Tree->currentItem()); },

@@ -38,7 +38,7 @@
 namespace {
 
 constexpr double pixelsPerPoint = 4.0 / 3.0;
-const char *const untitled = "Без названия";
+const char *const untitled = LxTrNoop("Без названия");
 const char *const filter = "Rich Text Files (*.RTF)";
 
 } // namespace
@@ -140,42 +140,42 @@ void TfrEditor::CreateActions()
     auto editable = [this] { return !Editor->isReadOnly(); };
     Actions->Add({
             {"FileOpenCmd",
-             "&Открыть...",
+             LxTrNoop("&Открыть..."),
              QKeySequence("Ctrl+O"),
              [this] { FileOpen(); },
              nullptr,
              false,
              false},
             {"FileSaveCmd",
-             "&Сохранить",
+             LxTrNoop("&Сохранить"),
              QKeySequence("Ctrl+S"),
              [this] { FileSave(); },
              [this] { return Modified(); },
              false,
              false},
             {"FileSaveAsCmd",
-             "Сохранить как...",
+             LxTrNoop("Сохранить как..."),
              QKeySequence(),
              [this] { FileSaveAs(); },
              [this] { return !Editor->document()->isEmpty(); },
              false,
              false},
             {"FilePrintCmd",
-             "&Печатать",
+             LxTrNoop("&Печатать"),
              QKeySequence("Ctrl+P"),
              [this] { FilePrint(); },
              nullptr,
              false,
              false},
             {"EditUndoCmd",
-             "&Отменить",
+             LxTrNoop("&Отменить"),
              QKeySequence("Ctrl+Z"),
              [this] { Editor->undo(); },
              [this, editable] { return editable() && Editor->document()->isUndoAvailable(); },
              false,
              false},
             {"EditCutCmd",
-             "Вырезать",
+             LxTrNoop("Вырезать"),
              QKeySequence("Ctrl+X"),
              [this] {
                  if (!Editor->CanChangeSelection()) {
@@ -189,28 +189,28 @@ void TfrEditor::CreateActions()
              false},
             // Copy only copies: it leaves the text unchanged, and read-only viewers may copy too
             {"EditCopyCmd",
-             "Копировать",
+             LxTrNoop("Копировать"),
              QKeySequence("Ctrl+C"),
              [this] { Editor->copy(); },
              hasSelection,
              false,
              false},
             {"EditPasteCmd",
-             "Вставить",
+             LxTrNoop("Вставить"),
              QKeySequence("Ctrl+V"),
              [this] { Editor->paste(); },
              [=] { return editable() && Editor->canPaste(); },
              false,
              false},
             {"actFormatVisible",
-             "Форматирование",
+             LxTrNoop("Форматирование"),
              QKeySequence(),
              [this] { SetToolBarVisible(!StandardToolBar->isVisible()); },
              nullptr,
              true,
              false},
             {"actRulerVisible",
-             "Линейка",
+             LxTrNoop("Линейка"),
              QKeySequence(),
              [this] { SetRulerVisible(!pnRuler->isVisible()); },
              nullptr,
@@ -218,14 +218,14 @@ void TfrEditor::CreateActions()
              false},
     });
     const std::pair<const char *, const char *> hints[] = {
-            {"FileOpenCmd", "Открыть файл"},
-            {"FileSaveCmd", "Сохранить в файл"},
-            {"FileSaveAsCmd", "Сохранить как"},
-            {"FilePrintCmd", "Печатать документ"},
-            {"EditUndoCmd", "Отменить последние изменения"},
-            {"EditCutCmd", "Вырезать"},
-            {"EditCopyCmd", "Копировать в буфер"},
-            {"EditPasteCmd", "Вставить из буфера"},
+            {"FileOpenCmd", LxTrNoop("Открыть файл")},
+            {"FileSaveCmd", LxTrNoop("Сохранить в файл")},
+            {"FileSaveAsCmd", LxTrNoop("Сохранить как")},
+            {"FilePrintCmd", LxTrNoop("Печатать документ")},
+            {"EditUndoCmd", LxTrNoop("Отменить последние изменения")},
+            {"EditCutCmd", LxTrNoop("Вырезать")},
+            {"EditCopyCmd", LxTrNoop("Копировать в буфер")},
+            {"EditPasteCmd", LxTrNoop("Вставить из буфера")},
     };
     for (const auto &[name, hint] : hints) {
         QAction *a = Actions->Action(name);
@@ -276,15 +276,15 @@ void TfrEditor::CreateToolBar()
         a->setStatusTip(LxTr(hint));
         return a;
     };
-    BoldButton = check("Ж", "Жирный", "BoldButton");
+    BoldButton = check(LxTrNoop("Ж"), LxTrNoop("Жирный"), "BoldButton");
     QFont bold = BoldButton->font();
     bold.setBold(true);
     BoldButton->setFont(bold);
-    ItalicButton = check("К", "Курсив", "ItalicButton");
+    ItalicButton = check(LxTrNoop("К"), LxTrNoop("Курсив"), "ItalicButton");
     QFont italic = ItalicButton->font();
     italic.setItalic(true);
     ItalicButton->setFont(italic);
-    UnderlineButton = check("Ч", "Подчёркнутый", "UnderlineButton");
+    UnderlineButton = check(LxTrNoop("Ч"), LxTrNoop("Подчёркнутый"), "UnderlineButton");
     QFont underline = UnderlineButton->font();
     underline.setUnderline(true);
     UnderlineButton->setFont(underline);
@@ -292,10 +292,10 @@ void TfrEditor::CreateToolBar()
     auto *group = new QActionGroup(this);
     group->setExclusive(true);
     const std::pair<const char *, QStyle::StandardPixmap> aligns[] = {
-            {"По левому краю", QStyle::SP_ArrowLeft},
-            {"По правому краю", QStyle::SP_ArrowRight},
-            {"По центу", QStyle::SP_ArrowUp},
-            {"По ширине", QStyle::SP_ToolBarHorizontalExtensionButton},
+            {LxTrNoop("По левому краю"), QStyle::SP_ArrowLeft},
+            {LxTrNoop("По правому краю"), QStyle::SP_ArrowRight},
+            {LxTrNoop("По центру"), QStyle::SP_ArrowUp},
+            {LxTrNoop("По ширине"), QStyle::SP_ToolBarHorizontalExtensionButton},
     };
     const char *const texts[] = {"⇤", "⇥", "↔", "☰"};
     for (int tag = 0; tag < 4; ++tag) {
@@ -306,8 +306,8 @@ void TfrEditor::CreateToolBar()
         connect(AlignButtons[tag], &QAction::triggered, this, [this, tag] { SetAlignment(tag); });
     }
     StandardToolBar->addSeparator();
-    BulletsButton = check("•", "Список", "BulletsButton");
-    ProtectButton = check("З", "Защита", "ProtectButton");
+    BulletsButton = check("•", LxTrNoop("Список"), "BulletsButton");
+    ProtectButton = check(LxTrNoop("З"), LxTrNoop("Защита"), "ProtectButton");
 
     connect(BoldButton, &QAction::triggered, this, [this](bool on) {
         QTextCharFormat f;

@@ -289,8 +289,7 @@ bool TNCOrders::runTemplate(int orderId,
 
     QVariantHash &settings = engine.DialogSettings();
     settings.insert(QStringLiteral("Caption"), LxTr("Параметры"));
-    settings.insert(QStringLiteral("Title"),
-                    LxTr("Раздел \"%s\"").replace(QStringLiteral("%s"), LxTr(caption)));
+    settings.insert(QStringLiteral("Title"), FormatText(LxTr("Раздел \"%s\""), {caption}));
     settings.insert(QStringLiteral("PersonalSettings"), true);
     settings.insert(QStringLiteral("Position"), QStringLiteral("poScreenCenter"));
     settings.insert(QStringLiteral("FontSize"), 12);

@@ -57,24 +57,24 @@ void TfmProtocols::buildUserInterface()
     m_actions->HasRight = [](const QString &name) { return !DM || DM->HasRight(name); };
     m_actions->Add({
             {"actProtocolsConfirm",
-             "Утверждение протокола",
+             LxTrNoop("Утверждение протокола"),
              {},
              [this] { confirmProtocol(); },
              [this] { return m_protocols->CanConfirm(); }},
             {"actProtocolsDelete",
-             "Удаление протокола",
+             LxTrNoop("Удаление протокола"),
              QKeySequence(Qt::CTRL | Qt::Key_Delete),
              [this] { deleteProtocol(); },
              [this] { return m_protocols->CanDelete(); }},
             {"actProtocolsPrint",
-             "Печать протокола",
+             LxTrNoop("Печать протокола"),
              {},
              [this] { printProtocol(); },
              [this] { return m_protocols->CanPrint(); },
              false,
              false},
             {"actProtocolsCreateRelative",
-             "Создание протокола",
+             LxTrNoop("Создание протокола"),
              {},
              [this] { createRelative(); },
              [this] { return m_protocols->CanCreateRelative(); }},
@@ -100,7 +100,8 @@ void TfmProtocols::buildUserInterface()
     const std::pair<QComboBox *, const char *> boxes[] = {{m_speciality, "SPECIALITYID"},
                                                           {m_department, "DEPARTMENTID"},
                                                           {m_discipline, "DISCIPLINEID"}};
-    const char *labels[] = {"Специальность", "Подразделение", "Дисциплина"};
+    const char *labels[]
+            = {LxTrNoop("Специальность"), LxTrNoop("Подразделение"), LxTrNoop("Дисциплина")};
     for (int i = 0; i < 3; ++i) {
         filters->addWidget(new QLabel(LxTr(labels[i])));
         filters->addWidget(boxes[i].first, 1);

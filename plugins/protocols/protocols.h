@@ -36,7 +36,11 @@ public:
 
     // "Список протоколов", translated: the caption and the journal's module.
     static QString ModuleName();
-    static QString ReportFile() { return QStringLiteral("Протокол ранжирования.xrp"); }
+    static QString ReportFile()
+    {
+        // NOTR: the report's file name in the installation
+        return QStringLiteral("Протокол ранжирования.xrp");
+    }
     // The grid's columns in order, titled from the field repository under "Protocols".
     static const QStringList &Columns();
 
