@@ -97,7 +97,8 @@ void TRzTemplate::LoadFromText(const QByteArray &xml, const QString &fileName, c
             p.line = e.lineNumber();
             p.name = checkedName(e);
             unique(e, p.name);
-            p.caption = e.attribute(QStringLiteral("Caption"), p.name);
+            // Shown in the parameters dialog: the shipped templates' captions are msgids.
+            p.caption = LxTr(e.attribute(QStringLiteral("Caption"), p.name));
             bool ok = false;
             p.type = typeOf(e.attribute(QStringLiteral("Type"), QStringLiteral("text")), &ok);
             if (!ok)
