@@ -254,6 +254,7 @@ TEST_F(DataSetTest, NamesSortInTheOrderOfTheLanguage)
         fb::DataSet ds(tr);
         ds.setSelectSql("select NAME from N");
         ds.open();
+        ds.fetchAll();
         ds.setSort({{"NAME", true}});
         QStringList names;
         for (int r = 0; r < ds.rowCount(); ++r)
