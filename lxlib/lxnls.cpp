@@ -188,6 +188,16 @@ QString LxTrDomain(const char *domain, const QString &msgid)
     return QString::fromUtf8(translated);
 }
 
+QString LxTrC(const char *context, const char *msgid)
+{
+    // gettext keeps a text with a context under "context\x04text".
+    const QByteArray id = QByteArray(context) + '\x04' + msgid;
+    const char *translated = dgettext(kDomain, id.constData());
+    if (translated == id.constData())
+        return QString::fromUtf8(msgid);
+    return QString::fromUtf8(translated);
+}
+
 QString LxTrN(const char *msgid, const char *msgidPlural, qlonglong n, const char *domain)
 {
     const unsigned long count
