@@ -42,7 +42,6 @@ TfmPackageRasp::TfmPackageRasp(IVelmApplication *application,
     layout->addWidget(m_grid, 1);
     layout->addWidget(m_status);
     Rebuild();
-    m_grid->setColumnWidth(0, 320);
     RestoreLayout();
 }
 
@@ -75,6 +74,9 @@ void TfmPackageRasp::Rebuild()
             m_rows.SortBy(QStringLiteral("FIO"));
     }
     m_model->SetTable(&m_rows, {QStringLiteral("FIO"), QStringLiteral("APPOINTMENT")});
+    // A new table gives the header its default widths back; the names need more.
+    if (m_grid->columnWidth(0) < 200)
+        m_grid->setColumnWidth(0, 320);
     m_status->setText(StatusText());
 }
 

@@ -184,8 +184,11 @@ TfmPackageStat::TfmPackageStat(IVelmApplication *application,
     layout->addLayout(buttons);
     layout->addWidget(m_grid, 1);
     layout->addWidget(m_footer);
-    m_grid->horizontalHeader()->setDefaultSectionSize(
-            m_grid->fontMetrics().horizontalAdvance(title(u"CS1"_s)) + 16);
+    // The count columns as wide as the widest of their titles, in whatever language.
+    int widest = 0;
+    for (const QString &column : shownColumns().mid(1))
+        widest = qMax(widest, m_grid->fontMetrics().horizontalAdvance(title(column)));
+    m_grid->horizontalHeader()->setDefaultSectionSize(widest + 16);
     Rebuild();
     RestoreLayout();
 }
