@@ -10,7 +10,7 @@
 TfrGroups::TfrGroups(QWidget *parent)
     : TfrUgList(parent)
 {
-    setColumns({LxTr("Имя"), LxTr("Описание")});
+    setColumns({LxTrC("account", "Имя"), LxTr("Описание")});
     EditGroup = [this](int ugid) {
         TfmGroupProps dialog(ugid, this);
         return dialog.exec() == QDialog::Accepted;

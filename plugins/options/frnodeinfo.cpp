@@ -12,7 +12,7 @@ TfrNodeInfo::TfrNodeInfo(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
-    m_list->setHeaderLabels({LxTr("Имя"), LxTr("Описание")});
+    m_list->setHeaderLabels({LxTrC("account", "Имя"), LxTr("Описание")});
     m_list->setRootIsDecorated(false);
 }
 

@@ -12,7 +12,7 @@
 TfrProgramUsers::TfrProgramUsers(QWidget *parent)
     : TfrUgList(parent)
 {
-    setColumns({LxTr("Имя"), LxTr("Полное имя"), LxTr("Описание")});
+    setColumns({LxTrC("account", "Имя"), LxTr("Полное имя"), LxTr("Описание")});
     EditUser = [this](int ugid) {
         TfmUserProps dialog(ugid, this);
         return dialog.exec() == QDialog::Accepted;

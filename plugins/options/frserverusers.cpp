@@ -21,7 +21,7 @@ TfrServerUsers::TfrServerUsers(QWidget *parent)
     m_note->hide();
     layout->addWidget(m_note);
     layout->addWidget(m_list);
-    m_list->setHeaderLabels({LxTr("Имя"), LxTr("Полное имя")});
+    m_list->setHeaderLabels({LxTrC("account", "Имя"), LxTr("Полное имя")});
     m_list->setRootIsDecorated(false);
 }
 

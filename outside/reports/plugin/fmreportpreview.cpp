@@ -45,7 +45,7 @@ TfmReportPreview::TfmReportPreview(const TXrpDocument &document,
             LxTr("Уменьшить"), QKeySequence::ZoomOut, [this] { SetZoom(m_zoom / 1.25); }));
     toolbar->addAction(addCommand(
             LxTr("Увеличить"), QKeySequence::ZoomIn, [this] { SetZoom(m_zoom * 1.25); }));
-    toolbar->addAction(addCommand(LxTr("По ширине"), QKeySequence(), [this] { FitWidth(); }));
+    toolbar->addAction(addCommand(LxTrC("page", "По ширине"), QKeySequence(), [this] { FitWidth(); }));
     toolbar->addAction(addCommand(LxTr("100%"), QKeySequence(), [this] { SetZoom(1); }));
     toolbar->addSeparator();
     m_first = addCommand(
