@@ -241,9 +241,13 @@ void TDMRepl::writeJournal()
                    {{QStringLiteral("ID"), id},
                     {QStringLiteral("PARENTID"),
                      m_env.journalId != 0 ? QVariant(m_env.journalId) : QVariant()},
-                    {QStringLiteral("MODULENAME"), QStringLiteral("Репликатор")},
+                    {QStringLiteral("MODULENAME"),
+                     // NOTR: stored in JOURNAL_ACTIONS, read as the journal's module name
+                     QStringLiteral("Репликатор")},
                     {QStringLiteral("ACTIONTYPE"), QStringLiteral("*")},
-                    {QStringLiteral("ACTIONINFO"), QStringLiteral("Приём пакета")}});
+                    {QStringLiteral("ACTIONINFO"),
+                     // NOTR: stored in JOURNAL_ACTIONS like the host's own journal rows
+                     QStringLiteral("Приём пакета")}});
 }
 
 bool TDMRepl::ImportPackage(const QString &archFileName)

@@ -9,6 +9,7 @@
 #include "repljob.h"
 
 #include <lxlib/lxerror.h>
+#include <velmdm/requireright.h>
 #include <velmdm/tdm.h>
 #include <velmfb/database.h>
 #include <velmfb/query.h>
@@ -64,12 +65,6 @@ private:
     }
 };
 
-void requireRight(const QString &right)
-{
-    if (!DM->HasRight(right))
-        throw LxError(QStringLiteral("Недостаточно прав: %1").arg(right));
-}
-
 TUpdateMethod methodOf(const QString &name)
 {
     const char *names[]
@@ -98,7 +93,7 @@ int runJob(bool import, const QString &script, const QString &package, const QSt
         if (known->import == import && known->script.compare(name, Qt::CaseInsensitive) == 0)
             job.right = known->right;
     }
-    requireRight(job.right);
+    RequireRight(job.right);
 
     TReplEnvironment env;
     env.hostDatabase = DM->DB();
@@ -131,7 +126,7 @@ int runJob(bool import, const QString &script, const QString &package, const QSt
 
 int runSql2Xml(const QString &sql, const QString &file)
 {
-    requireRight(QStringLiteral("actReplicatorExportStudents"));
+    RequireRight(QStringLiteral("actReplicatorExportStudents"));
     fb::Transaction tran(*DM->DB());
     tran.start();
     fb::Query query(tran, sql);
@@ -146,7 +141,7 @@ int runSql2Xml(const QString &sql, const QString &file)
 
 int runXml2Table(const QString &file, const QString &table, const QString &method)
 {
-    requireRight(QStringLiteral("actReplicatorImport"));
+    RequireRight(QStringLiteral("actReplicatorImport"));
     fb::Transaction tran(*DM->DB());
     TFIBImport import(DM->DB(), &tran);
     import.SetTableName(table);
