@@ -16,8 +16,8 @@ public:
     // Moves to the next row (the first on the first call); false after the last.
     virtual bool Next() = 0;
     virtual bool IsNull(int field) const = 0;
-    // The value of a field of the current row: QString for strings and Bcd (the exact digits
-    // with '.'), QByteArray for blobs (a text blob's content in windows-1251 or as QString),
-    // numbers, QDate, QTime, QDateTime, bool.
+    // The value of a field of the current row: QString for strings, for Bcd qint64 or the
+    // exact digits as QString with '.', QByteArray for blobs (a text blob's content in windows-1251
+    // or as QString), numbers, QDate, QTime, QDateTime, bool.
     virtual QVariant Value(int field) const = 0;
 };

@@ -5,6 +5,12 @@
 
 #include <firebird/Interface.h>
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
 namespace {
 
 TPacketField fieldOf(const fb::FieldInfo &f, int bytesPerChar)
@@ -53,27 +59,46 @@ TPacketField fieldOf(const fb::FieldInfo &f, int bytesPerChar)
     return field;
 }
 
-// The exact digits of a scaled integer, '.' before the fraction, trailing zeros of the
-// fraction dropped as the display text of a number drops them.
-QString exactDigits(qint64 value, int scale)
+// The exact value of a scaled integer: the integer itself without a fraction, otherwise its
+// digits with '.' before the fraction, trailing zeros of the fraction dropped as the display
+// text of a number drops them.
+QVariant exactValue(qint64 value, int scale)
 {
+    if (scale >= 0)
+        return value;
     const bool negative = value < 0;
     // The magnitude as unsigned: the smallest qint64 has no positive counterpart.
     const quint64 magnitude = negative ? quint64(0) - quint64(value) : quint64(value);
-    QString digits = QString::number(magnitude);
-    if (scale < 0) {
-        const int fraction = -scale;
-        if (digits.size() <= fraction)
-            digits.prepend(QString(fraction - digits.size() + 1, u'0'));
-        digits.insert(digits.size() - fraction, u'.');
-        while (digits.endsWith(u'0'))
-            digits.chop(1);
-        if (digits.endsWith(u'.'))
-            digits.chop(1);
+    char digits[24];
+    const int count = int(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+    const int fraction = -scale;
+    // The integer part (at least "0"), then the fraction padded with zeros in front.
+    QVarLengthArray<char, 64> buffer(count + fraction + 3);
+    char *const text = buffer.data();
+    char *p = text;
+    if (negative)
+        *p++ = '-';
+    const int whole = count - fraction;
+    if (whole > 0) {
+        std::memcpy(p, digits, size_t(whole));
+        p += whole;
+    } else {
+        *p++ = '0';
     }
-    if (negative && digits != QLatin1String("0"))
-        digits.prepend(u'-');
-    return digits;
+    char *const point = p;
+    *p++ = '.';
+    for (int i = whole; i < 0; ++i)
+        *p++ = '0';
+    const int from = std::max(whole, 0);
+    std::memcpy(p, digits + from, size_t(count - from));
+    p += count - from;
+    while (p > point + 1 && p[-1] == '0')
+        --p;
+    if (p == point + 1)
+        p = point;
+    if (negative && p == text + 2 && text[1] == '0')
+        return QStringLiteral("0");
+    return QString::fromLatin1(text, p - text);
 }
 
 } // namespace
@@ -119,7 +144,7 @@ QVariant TQueryPacketSource::Value(int field) const
             raw = *reinterpret_cast<const qint64 *>(p);
             break;
         }
-        return exactDigits(raw, f.scale);
+        return exactValue(raw, f.scale);
     }
     return m_query.value(column);
 }

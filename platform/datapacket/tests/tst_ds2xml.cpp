@@ -75,6 +75,29 @@ TEST(DS2XML, ExcludedColumnsAndAPointAsSeparator)
     EXPECT_FALSE(text.contains(QLatin1String("NOTE")));
 }
 
+// NUMERIC and BIGINT values are written from their scaled integers: the digits at the edges.
+TEST(DS2XML, ExactDigitsOfScaledIntegers)
+{
+    fb::TestDatabase db;
+    fb::Transaction tr(db.database());
+    fb::Query q(
+            tr,
+            QStringLiteral("select cast(0 as numeric(18,4)) A, cast(-0.0001 as numeric(18,4)) B, "
+                           "cast(12.3400 as numeric(18,4)) C, cast(-12 as numeric(18,4)) D, "
+                           "cast(100.5 as numeric(9,2)) E, cast(-0.05 as numeric(4,2)) F, "
+                           "cast(-9223372036854775808 as bigint) G, "
+                           "cast(-922337203685477.5808 as numeric(18,4)) H, "
+                           "cast(0.000000000000000001 as numeric(18,18)) I "
+                           "from RDB$DATABASE"));
+    q.execute();
+    TQueryPacketSource source(q);
+    const QString text = QString::fromLatin1(write(source, u'.'));
+    EXPECT_TRUE(text.contains(QLatin1String(
+            "<ROW A=\"0\" B=\"-0.0001\" C=\"12.34\" D=\"-12\" E=\"100.5\" F=\"-0.05\" "
+            "G=\"-9223372036854775808\" H=\"-922337203685477.5808\" I=\"0.000000000000000001\"/>")))
+            << qPrintable(text);
+}
+
 TEST(DS2XML, KindsOutsideTheDatabaseAndTheRefusedOne)
 {
     ListSource source;
