@@ -1,5 +1,7 @@
 #include "studentgrid.h"
 
+#include "studentgriddelegate.h"
+
 #include <velmlib/gridutils.h>
 
 #include <QApplication>
@@ -7,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -405,6 +408,18 @@ void TStudentGrid::layoutFrozen()
                           width,
                           viewport()->height() + m_header->height());
     m_frozen->horizontalHeader()->setFixedHeight(m_header->height());
+}
+
+void TStudentGrid::paintEvent(QPaintEvent *event)
+{
+    auto *delegate = qobject_cast<TStudentGridDelegate *>(itemDelegate());
+    if (delegate)
+        delegate->BeginPaint(this);
+    const auto done = qScopeGuard([delegate] {
+        if (delegate)
+            delegate->EndPaint();
+    });
+    QTableView::paintEvent(event);
 }
 
 void TStudentGrid::resizeEvent(QResizeEvent *event)

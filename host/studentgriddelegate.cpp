@@ -22,6 +22,15 @@ QString fieldNameOf(const QModelIndex &index)
     return index.model()->headerData(index.column(), Qt::Horizontal, Qt::UserRole).toString();
 }
 
+// Styles that paint an unmarked cell's panel as the common style does: the background brush
+// over the cell, nothing without one.
+bool fillsPlainPanel(const QStyle *style)
+{
+    const QString name = style->name();
+    return name.compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0
+           || name.compare(QLatin1String("windows"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 TStudentGridDelegate::TStudentGridDelegate(const QString &gridKind, QObject *parent)
@@ -32,19 +41,65 @@ TStudentGridDelegate::TStudentGridDelegate(const QString &gridKind, QObject *par
     m_texts.setMaxCost(kTextCacheSize);
 }
 
+void TStudentGridDelegate::BeginPaint(const QWidget *grid)
+{
+    if (m_painting++ > 0)
+        return;
+    ++m_paint;
+    m_plainPanel = fillsPlainPanel(grid ? grid->style() : QApplication::style());
+}
+
+void TStudentGridDelegate::EndPaint()
+{
+    if (m_painting > 0)
+        --m_painting;
+}
+
+void TStudentGridDelegate::lookUp(ColumnLook &look,
+                                  const QModelIndex &index,
+                                  const QFont &font) const
+{
+    look.model = index.model();
+    look.field = fieldNameOf(index);
+    look.photo = look.field.compare(QLatin1String("Photo"), Qt::CaseInsensitive) == 0;
+    look.font = font;
+    look.styled = font;
+    look.background = QColor();
+    look.foreground = QColor();
+    // The grid kind's colours for every cell, then those of the cell's field (velmlib caches).
+    GetColorSettings(
+            m_gridKind, QStringLiteral("Default"), look.styled, look.background, look.foreground);
+    GetColorSettings(m_gridKind, look.field, look.styled, look.background, look.foreground);
+}
+
+const TStudentGridDelegate::ColumnLook &TStudentGridDelegate::lookOf(const QModelIndex &index,
+                                                                     const QFont &font) const
+{
+    if (m_painting == 0) {
+        lookUp(m_look, index, font);
+        return m_look;
+    }
+    const auto column = size_t(index.column());
+    if (column >= m_looks.size())
+        m_looks.resize(column + 1);
+    ColumnLook &look = m_looks[column];
+    if (look.paint != m_paint || look.model != index.model() || look.font != font) {
+        lookUp(look, index, font);
+        look.paint = m_paint;
+    }
+    return look;
+}
+
 void TStudentGridDelegate::initStyleOption(QStyleOptionViewItem *option,
                                            const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    // The grid kind's colours for every cell, then those of the cell's field (velmlib caches).
-    QColor background;
-    QColor foreground;
-    GetColorSettings(m_gridKind, QStringLiteral("Default"), option->font, background, foreground);
-    GetColorSettings(m_gridKind, fieldNameOf(index), option->font, background, foreground);
-    if (background.isValid())
-        option->backgroundBrush = background;
-    if (foreground.isValid())
-        option->palette.setColor(QPalette::Text, foreground);
+    const ColumnLook &look = lookOf(index, option->font);
+    option->font = look.styled;
+    if (look.background.isValid())
+        option->backgroundBrush = look.background;
+    if (look.foreground.isValid())
+        option->palette.setColor(QPalette::Text, look.foreground);
     // The current row stands out even when it is not marked.
     const auto *view = qobject_cast<const QAbstractItemView *>(option->widget);
     if (view && view->currentIndex().row() == index.row()
@@ -121,7 +176,12 @@ bool TStudentGridDelegate::paintText(QPainter *painter, const QStyleOptionViewIt
             return false;
     }
 
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
+    if (m_painting == 0 || !m_plainPanel || (option.state & QStyle::State_Selected))
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
+    else if (option.backgroundBrush.style() == Qt::SolidPattern)
+        painter->fillRect(option.rect, option.backgroundBrush.color());
+    else if (option.backgroundBrush.style() != Qt::NoBrush)
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
     const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
                                        : option.state & QStyle::State_Active   ? QPalette::Normal
                                                                                : QPalette::Inactive;
@@ -170,8 +230,7 @@ void TStudentGridDelegate::paint(QPainter *painter,
                                  const QStyleOptionViewItem &option,
                                  const QModelIndex &index) const
 {
-    if (fieldNameOf(index).compare(QLatin1String("Photo"), Qt::CaseInsensitive) == 0
-        && paintPhoto(painter, option, index))
+    if (lookOf(index, option.font).photo && paintPhoto(painter, option, index))
         return;
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);

@@ -202,8 +202,8 @@ TEST(StudentGridDelegateTest, APhotoColumnShowsTheJpegOrElseItsCellAsUsual)
 }
 
 // The register's own text drawing gives the picture the style's drawing gives: the same text in
-// the same place, elided the same way, markup shown as typed, and marked rows in the marking's
-// colours.
+// the same place, elided the same way, markup shown as typed, a cell's own background, plain or
+// patterned, and marked rows in the marking's colours.
 TEST(StudentGridDelegateTest, ACellLooksAsTheStyleWouldDrawIt)
 {
     const QStringList texts{QStringLiteral("Иванов Иван Иванович, студент лечебного факультета"),
@@ -218,6 +218,11 @@ TEST(StudentGridDelegateTest, ACellLooksAsTheStyleWouldDrawIt)
         model.setData(
                 model.index(row, 1), int(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
     }
+    model.setData(model.index(1, 0), QColor(240, 240, 255), Qt::BackgroundRole);
+    model.setData(model.index(2, 1),
+                  QBrush(QColor(200, 230, 200), Qt::Dense4Pattern),
+                  Qt::BackgroundRole);
+    model.setData(model.index(4, 0), QColor(255, 230, 230), Qt::BackgroundRole);
     const auto draw = [&](QAbstractItemDelegate *delegate) {
         TStudentGrid grid;
         grid.setModel(&model);
