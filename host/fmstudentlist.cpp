@@ -297,6 +297,8 @@ void TfmStudentList::aboutToReopen()
     // Reopening resets the grid's columns: their arrangement is put back by field name.
     m_keptLayout = GridLayout::Save(m_grid);
     m_keptColumn = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : -1;
+    if (m_register->ReopensOnSameFields())
+        m_model->HoldColumns();
 }
 
 void TfmStudentList::reopened(bool rebuild)

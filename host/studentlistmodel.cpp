@@ -6,11 +6,13 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QTimer>
 
 namespace {
 
 // TRANSLATORS: the register's dates, as QDate::toString writes them (MMMM is the month's name).
 const char kDateFormat[] = LxTrNoop("d MMMM yyyy 'г.'");
+const int kDateTextsKept = 4096;
 
 } // namespace
 
@@ -18,7 +20,43 @@ TStudentListModel::TStudentListModel(fb::DataSet *dataSet, QObject *parent)
     : fb::DataSetModel(dataSet, parent)
     , m_locale(LxLocale())
     , m_dateFormat(LxTr(kDateFormat))
-{}
+{
+    // After the base class's own reset on the opening.
+    if (dataSet)
+        connect(dataSet, &fb::DataSet::afterOpen, this, [this] { m_heldColumns = 0; });
+}
+
+int TStudentListModel::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !dataSet() || dataSet()->isOpen())
+        return fb::DataSetModel::columnCount(parent);
+    return m_heldColumns;
+}
+
+void TStudentListModel::HoldColumns()
+{
+    m_heldColumns = columnCount();
+    QTimer::singleShot(0, this, [this] {
+        if (m_heldColumns == 0)
+            return;
+        beginResetModel();
+        m_heldColumns = 0;
+        endResetModel();
+    });
+}
+
+QString TStudentListModel::dateText(const QDate &date) const
+{
+    const qint64 day = date.toJulianDay();
+    const auto found = m_dateTexts.constFind(day);
+    if (found != m_dateTexts.constEnd())
+        return *found;
+    if (m_dateTexts.size() >= kDateTextsKept)
+        m_dateTexts.clear();
+    const QString text = m_locale.toString(date, m_dateFormat);
+    m_dateTexts.insert(day, text);
+    return text;
+}
 
 QVariant TStudentListModel::data(const QModelIndex &index, int role) const
 {
@@ -26,9 +64,9 @@ QVariant TStudentListModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole)
         return value;
     if (value.typeId() == QMetaType::QDate)
-        return m_locale.toString(value.toDate(), m_dateFormat);
+        return dateText(value.toDate());
     if (value.typeId() == QMetaType::QDateTime)
-        return m_locale.toString(value.toDateTime().date(), m_dateFormat);
+        return dateText(value.toDateTime().date());
     return value;
 }
 

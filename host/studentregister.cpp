@@ -65,7 +65,9 @@ QString TStudentRegister::select(const QString &sql) const
 void TStudentRegister::Open(const QString &fields, bool rebuild, bool keepOrder)
 {
     if (m_students->isOpen()) {
+        m_reopensOnSameFields = !rebuild && fields == m_fields;
         emit AboutToReopen();
+        m_reopensOnSameFields = false;
         m_students->close();
     }
     m_countResult = -1;

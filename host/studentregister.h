@@ -71,6 +71,9 @@ public:
     // The field names of the open register.
     QStringList OpenFields() const;
     QString Fields() const { return m_fields; }
+    // While AboutToReopen is handled: the register opens again on the same fields without
+    // making its columns anew.
+    bool ReopensOnSameFields() const { return m_reopensOnSameFields; }
 
     // The ORDER BY list: field names of the register with their directions.
     QString Order() const { return m_order; }
@@ -171,6 +174,7 @@ private:
     bool m_dataObjectAttached = false;
     bool m_refreshing = false;
     bool m_changing = false;
+    bool m_reopensOnSameFields = false;
     int m_maxRecords = -1;
     qint64 m_countResult = -1;
 };
