@@ -1,7 +1,7 @@
 #include "updater.h"
+#include "updatertr.h"
 #include "widgetupdaterui.h"
 
-#include <lxlib/lxnls.h>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -17,7 +17,7 @@ int main(int argc, char **argv)
         if (qstricmp(argv[i], "-P") == 0)
             std::memset(argv[i + 1], 'x', std::strlen(argv[i + 1]));
     }
-    QApplication::setApplicationDisplayName(LxTrDomain("velmupdate", QStringLiteral("Обновление")));
+    QApplication::setApplicationDisplayName(UpdTr("Обновление"));
     TWidgetUpdaterUi ui;
     TUpdater updater(ui, QFileInfo(QApplication::applicationFilePath()).path(), arguments);
     return updater.Run();

@@ -71,6 +71,7 @@ TUpdater::~TUpdater() = default;
 
 QString TUpdater::DefaultSettingsScript()
 {
+    // NOTR: a script; the program's caption in it is the product's name
     return QStringLiteral(R"(// Settings of the updater: what it updates and where the database is.
 
 function GetAppMutexName: string;
