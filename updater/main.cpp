@@ -2,7 +2,6 @@
 #include "updatertr.h"
 #include "widgetupdaterui.h"
 
-
 #include <QApplication>
 #include <QFileInfo>
 
