@@ -4,6 +4,7 @@
 #include "lxlog.h"
 
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTranslator>
@@ -49,16 +50,11 @@ void endOnTerminationSignal()
     Log(QStringLiteral("Termination signal %1 received, closing the windows")
                 .arg(int(receivedSignal)),
         elInfo);
-    // A modal dialog runs a loop of its own: it is closed before the windows below it.
-    QWidget *previous = nullptr;
-    while (QWidget *modal = QApplication::activeModalWidget()) {
-        if (modal == previous || !modal->close())
-            break;
-        previous = modal;
-    }
-    QApplication::closeAllWindows();
-    if (!anyWindowVisible())
-        QCoreApplication::quit();
+    LxApplication::CloseModalDialogsThen(qApp, [] {
+        QApplication::closeAllWindows();
+        if (!anyWindowVisible())
+            QCoreApplication::quit();
+    });
 }
 
 } // namespace
@@ -96,6 +92,27 @@ bool LxApplication::notify(QObject *receiver, QEvent *event)
                 receiver, QStringLiteral("Exception"), QStringLiteral("Unknown error"));
     }
     return false;
+}
+
+void LxApplication::CloseModalDialogsThen(QObject *context, std::function<void()> whenClosed)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal) {
+        whenClosed();
+        return;
+    }
+    if (!modal->close())
+        return;
+    // Posted now, the call comes once the dialog's loop has returned to the one below it.
+    QPointer<QWidget> closed(modal);
+    QMetaObject::invokeMethod(
+            context,
+            [context, closed, whenClosed = std::move(whenClosed)]() mutable {
+                if (closed && closed->isVisible())
+                    return;
+                CloseModalDialogsThen(context, std::move(whenClosed));
+            },
+            Qt::QueuedConnection);
 }
 
 void LxApplication::CloseOnTerminationSignals()

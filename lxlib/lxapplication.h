@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 // The application object of the system's programs: every exception thrown while an event is
 // delivered goes to TLxErrorHandle::OnError, and the event loop goes on.
 class LXLIB_EXPORT LxApplication : public QApplication
@@ -28,6 +30,13 @@ public:
     static void CloseOnTerminationSignals();
     // The termination signal received so far; 0 when there was none.
     static int TerminationSignal();
+
+    // Ends the modal dialogs from the top one down, each once its own event loop has returned,
+    // and then runs whenClosed (closing the windows below). A dialog's loop runs inside the
+    // code that opened it (often a plug-in's): closing the main window while it still runs
+    // unloads that code from under it. A dialog that refuses to close keeps everything open
+    // and whenClosed is not run. context ends the wait when it is destroyed.
+    static void CloseModalDialogsThen(QObject *context, std::function<void()> whenClosed);
 
     // The language the user interface is shown in: the texts are written in Russian ("ru"), so
     // it is Russian unless the translation layer has a catalogue of another language in force.

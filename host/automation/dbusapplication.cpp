@@ -5,6 +5,7 @@
 #include "velmapplication.h"
 #include "velmorbus.h"
 
+#include <lxlib/lxapplication.h>
 #include <lxlib/lxlog.h>
 #include <lxlib/lxnls.h>
 #include <velmdm/tdm.h>
@@ -114,8 +115,14 @@ void TDBusApplication::Quit()
     Guarded([&] {
         // A user's run ends as closing its window ends it: the plug-ins are asked first, and one
         // that holds unsaved work keeps the run going. The answer goes out before that.
+        // A modal dialog open in the run is ended first (LxApplication::CloseModalDialogsThen).
         if (TfmStudentList *window = Application().MainWindow())
-            QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                    window,
+                    [window] {
+                        LxApplication::CloseModalDialogsThen(window, [window] { window->close(); });
+                    },
+                    Qt::QueuedConnection);
         else
             Application().Quit();
     });

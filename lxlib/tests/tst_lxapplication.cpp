@@ -1,5 +1,6 @@
 #include <lxlib/lxapplication.h>
 
+#include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -41,11 +42,70 @@ TEST(LxApplication, ATerminationSignalCancelsAModalDialogAndEndsTheLoop)
     QTimer::singleShot(0, [] { ::raise(SIGTERM); });
     QTimer::singleShot(5000, &dialog, &QDialog::accept); // not reached when the signal works
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    // The window below closes once the dialog's loop has returned.
+    QElapsedTimer timer;
+    timer.start();
+    while (window.isVisible() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_FALSE(window.isVisible());
 
     QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
     QTimer::singleShot(0, [] { ::raise(SIGTERM); });
     EXPECT_EQ(QCoreApplication::exec(), 0) << "the event loop did not end";
+}
+
+// velmor aborted when told to quit while a plug-in's dialog was open over a plug-in's window:
+// the main window closed, and the plug-in with it, while the dialogs' loops still ran in the
+// plug-in's code. The windows below now close only after every dialog's loop has returned.
+TEST(LxApplication, WindowsBelowModalDialogsCloseAfterTheirLoopsReturn)
+{
+    QWidget window;
+    window.show();
+    QDialog outer(&window);
+    QDialog inner(&outer);
+    int loopsRunning = 0;
+    int loopsRunningWhenClosed = -1;
+    QTimer::singleShot(0, &outer, [&] {
+        QTimer::singleShot(0, &inner, [&] {
+            LxApplication::CloseModalDialogsThen(&window, [&] {
+                loopsRunningWhenClosed = loopsRunning;
+                window.close();
+            });
+        });
+        ++loopsRunning;
+        inner.exec();
+        --loopsRunning;
+    });
+    QTimer::singleShot(5000, &outer, &QDialog::accept); // not reached when the closing works
+    ++loopsRunning;
+    EXPECT_EQ(outer.exec(), QDialog::Rejected);
+    --loopsRunning;
+    QElapsedTimer timer;
+    timer.start();
+    while (window.isVisible() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(loopsRunningWhenClosed, 0);
+
+    // A dialog that refuses to close keeps the windows below it open.
+    class Stubborn : public QDialog
+    {
+    public:
+        using QDialog::QDialog;
+        void closeEvent(QCloseEvent *event) override { event->ignore(); }
+    };
+    QWidget other;
+    other.show();
+    Stubborn stubborn(&other);
+    bool closed = false;
+    QTimer::singleShot(0, &stubborn, [&] {
+        LxApplication::CloseModalDialogsThen(&other, [&] { closed = true; });
+        QTimer::singleShot(100, &stubborn, &QDialog::accept);
+    });
+    EXPECT_EQ(stubborn.exec(), QDialog::Accepted);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(other.isVisible());
 }
 
 // Qt's own file dialogs and standard buttons were English in a program whose texts are Russian.
