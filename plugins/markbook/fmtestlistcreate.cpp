@@ -63,7 +63,7 @@ TfmTestListCreate::TfmTestListCreate(IVelmApplication *application,
     m_date->setInputMask(QStringLiteral("99.99.9999;_"));
     sheetForm->addRow(LxTr("Дата сдачи"), m_date);
     m_for = new QComboBox(sheetBox);
-    m_for->addItems({LxTr("Группы"),
+    m_for->addItems({LxTrC("sheet for", "Группы"),
                      LxTr("Курса по группам"),
                      LxTr("Курса"),
                      LxTr("Выделенных"),
