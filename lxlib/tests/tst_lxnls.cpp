@@ -43,8 +43,8 @@ TEST_F(TranslationTest, TextsComeFromTheCatalogue)
     EXPECT_EQ(LxTrDomain(kDomain, QStringLiteral("Нет такого текста")),
               QStringLiteral("Нет такого текста"));
     EXPECT_EQ(LxTrDomain(kDomain, QString()), QString());
-    // The product's domain has no catalogue here: texts stay Russian.
-    EXPECT_EQ(LxTr("Ошибка"), QStringLiteral("Ошибка"));
+    // A text the product's catalogue lacks stays Russian there too.
+    EXPECT_EQ(LxTr("Нет такого текста"), QStringLiteral("Нет такого текста"));
 }
 
 // Ukrainian has three plural forms, English two; the registry's "ua" means Ukrainian.
