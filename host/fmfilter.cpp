@@ -25,6 +25,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const char kDateFormat[] = "dd.MM.yyyy";
@@ -413,6 +415,12 @@ TfmFilter::AddCondition(const QString &field, TRegisterFilter::Op op, const QStr
     m_loading = true;
     QTreeWidgetItem *item = newItem(node);
     m_tree->addTopLevelItem(item);
+    // A column narrower than the new row's text would show its check box alone.
+    for (int column = 0; column < m_tree->columnCount(); ++column) {
+        const int width = m_tree->columnWidth(column);
+        m_tree->resizeColumnToContents(column);
+        m_tree->setColumnWidth(column, std::max(width, m_tree->columnWidth(column)));
+    }
     m_loading = false;
     writeBack();
     return item;

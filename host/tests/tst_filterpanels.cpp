@@ -59,6 +59,25 @@ protected:
     int m_reopened = 0;
 };
 
+// A condition added to an empty panel showed its check box alone: the field column kept the
+// width it had with no rows, and its caption appeared only after a restart.
+TEST_F(FilterPanelsTest, AnAddedConditionShowsItsFieldAndOperator)
+{
+    TfmFilter *panel = m_window->FilterPanel();
+    ASSERT_NE(panel, nullptr);
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
+    for (int column = 0; column < panel->Tree()->columnCount(); ++column)
+        panel->Tree()->setColumnWidth(column, 10);
+    QTreeWidgetItem *item = panel->AddCondition("GROUPNUM", Op::Exactly, {"21"});
+    for (const int column : {int(TfmFilter::colField), int(TfmFilter::colOp)}) {
+        SCOPED_TRACE(column);
+        EXPECT_FALSE(item->text(column).isEmpty());
+        EXPECT_GT(panel->Tree()->columnWidth(column),
+                  panel->Tree()->fontMetrics().horizontalAdvance(item->text(column)));
+    }
+}
+
 TEST_F(FilterPanelsTest, AValueAppliesWhenItsEditorIsDoneNotPerKeystroke)
 {
     TfmFilter *panel = m_window->FilterPanel();
