@@ -188,11 +188,11 @@ QString LxTrDomain(const char *domain, const QString &msgid)
     return QString::fromUtf8(translated);
 }
 
-QString LxTrC(const char *context, const char *msgid)
+QString LxTrC(const char *context, const char *msgid, const char *domain)
 {
     // gettext keeps a text with a context under "context\x04text".
     const QByteArray id = QByteArray(context) + '\x04' + msgid;
-    const char *translated = dgettext(kDomain, id.constData());
+    const char *translated = dgettext(domain ? domain : kDomain, id.constData());
     if (translated == id.constData())
         return QString::fromUtf8(msgid);
     return QString::fromUtf8(translated);

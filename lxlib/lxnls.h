@@ -16,7 +16,7 @@ LXLIB_EXPORT QString LxTr(const QString &msgid);
 LXLIB_EXPORT QString LxTrDomain(const char *domain, const QString &msgid);
 // A text whose Russian words mean different things in different places ("По ширине": justify
 // a paragraph, or fit a page to the width): the context tells the translations apart.
-LXLIB_EXPORT QString LxTrC(const char *context, const char *msgid);
+LXLIB_EXPORT QString LxTrC(const char *context, const char *msgid, const char *domain = nullptr);
 // A text with a count in it ("Выделено: %d"): the form the language's plural rule gives for n.
 LXLIB_EXPORT QString LxTrN(const char *msgid,
                            const char *msgidPlural,

@@ -47,6 +47,14 @@ TEST_F(TranslationTest, TextsComeFromTheCatalogue)
     EXPECT_EQ(LxTr("Нет такого текста"), QStringLiteral("Нет такого текста"));
 }
 
+// One Russian text with two meanings has a translation for each, told apart by a context.
+TEST_F(TranslationTest, AContextChoosesBetweenTranslationsOfOneText)
+{
+    EXPECT_EQ(LxTrDomain(kDomain, QStringLiteral("По ширине")), QStringLiteral("Justify"));
+    EXPECT_EQ(LxTrC("page", "По ширине", kDomain), QStringLiteral("Fit width"));
+    EXPECT_EQ(LxTrC("nowhere", "По ширине", kDomain), QStringLiteral("По ширине"));
+}
+
 // Ukrainian has three plural forms, English two; the registry's "ua" means Ukrainian.
 TEST_F(TranslationTest, CountsTakeTheLanguagesPluralForm)
 {
