@@ -3,10 +3,10 @@
 #include <lxlib/registry.h>
 #include <schemascripts.h>
 
-#include <QDir>
-#include <QFile>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,8 @@ QString schemaTemplate()
 {
     static const QString path = [] {
         const QDir scripts(QStringLiteral(VELMOR_SOURCE_DIR "/installation/sql"));
-        const QStringList files = scripts.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+        const QStringList files
+                = scripts.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
         QCryptographicHash hash(QCryptographicHash::Sha1);
         for (const QString &file : files) {
             QFile script(scripts.filePath(file));
@@ -76,7 +77,8 @@ QString schemaTemplate()
             return target;
         // Made under a name of its own and renamed, so a test running beside never copies a
         // half-made file.
-        const QString made = cache.filePath(QStringLiteral("making-%1.fdb").arg(QCoreApplication::applicationPid()));
+        const QString made = cache.filePath(
+                QStringLiteral("making-%1.fdb").arg(QCoreApplication::applicationPid()));
         QFile::remove(made);
         fb::Database database;
         fb::ConnectParams params;
@@ -122,4 +124,13 @@ QString RecordedRuns(const QString &dir, const QString &name)
     if (!runs.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(runs.readAll());
+}
+
+TVelmApplication::SettingsHooks QuietSettingsHooks()
+{
+    TVelmApplication::SettingsHooks hooks;
+    hooks.ctrlHeld = [] { return false; };
+    hooks.inform = [](const QString &) {};
+    hooks.error = [](const QString &message) { ADD_FAILURE() << message.toStdString(); };
+    return hooks;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmapplication.h"
+
 #include <velmfb/testing/testdatabase.h>
 
 #include <QString>
@@ -34,6 +36,10 @@ class SchemaDatabase : public fb::TestDatabase
 public:
     SchemaDatabase();
 };
+
+// Settings hooks of a test run: Ctrl is never held, information is not shown, and an error
+// fails the test.
+TVelmApplication::SettingsHooks QuietSettingsHooks();
 
 // An executable shell script that appends its arguments, one line a run, to a file beside it.
 QString WriteRecordingProgram(const QString &dir, const QString &name);

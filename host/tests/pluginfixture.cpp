@@ -127,11 +127,7 @@ MsgButton RegisterFixture::answer(const QString &text)
 
 void RegisterFixture::prepare()
 {
-    TVelmApplication::SettingsHooks hooks;
-    hooks.ctrlHeld = [] { return false; };
-    hooks.inform = [](const QString &) {};
-    hooks.error = [](const QString &message) { ADD_FAILURE() << message.toStdString(); };
-    m_application.SetSettingsHooks(hooks);
+    m_application.SetSettingsHooks(QuietSettingsHooks());
     m_application.Prepare();
     m_window = m_application.MainWindow();
     ASSERT_NE(m_window, nullptr);

@@ -44,11 +44,7 @@ protected:
         TDM::SetLoginDialog([](QString &, QString &) { return false; });
         if (!application.Login("SYSDBA", "masterkey", false))
             return nullptr;
-        TVelmApplication::SettingsHooks hooks;
-        hooks.ctrlHeld = [] { return false; };
-        hooks.inform = [](const QString &) {};
-        hooks.error = [](const QString &message) { ADD_FAILURE() << message.toStdString(); };
-        application.SetSettingsHooks(hooks);
+        application.SetSettingsHooks(QuietSettingsHooks());
         application.Prepare();
         return application.MainWindow();
     }

@@ -71,11 +71,7 @@ protected:
         TDMTestHooks::SetUserName(*DM, user);
         if (server)
             TDMTestHooks::SetPersonal(*DM, false);
-        TVelmApplication::SettingsHooks hooks;
-        hooks.ctrlHeld = [] { return false; };
-        hooks.inform = [](const QString &) {};
-        hooks.error = [](const QString &message) { ADD_FAILURE() << message.toStdString(); };
-        application.SetSettingsHooks(hooks);
+        application.SetSettingsHooks(QuietSettingsHooks());
         application.Prepare();
         return application.MainWindow();
     }
