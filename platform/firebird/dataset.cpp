@@ -134,8 +134,28 @@ void DataSet::setSelectSql(const QString &sql)
 {
     if (isOpen())
         close();
+    if (sql == m_selectSql) {
+        shelveSelect();
+        return;
+    }
+    // Another select: the statements of the old one are freed.
     m_selectSql = sql;
     m_select.reset();
+    m_shelvedSelects.clear();
+}
+
+void DataSet::shelveSelect()
+{
+    // A few are enough for a filter's variants; each holds its tables on the server.
+    constexpr size_t kShelvedSelects = 3;
+    if (!m_select || !m_select->isPrepared() || isOpen()) {
+        if (!isOpen())
+            m_select.reset();
+        return;
+    }
+    if (m_shelvedSelects.size() == kShelvedSelects)
+        m_shelvedSelects.erase(m_shelvedSelects.begin());
+    m_shelvedSelects.push_back(std::move(m_select));
 }
 
 void DataSet::setUpdateTable(const QString &table, const QStringList &keyFields)
@@ -149,7 +169,7 @@ void DataSet::setUpdateTable(const QString &table, const QStringList &keyFields)
 void DataSet::setMacro(const QString &name, const QString &value)
 {
     m_macros.insert(name.toUpper(), value);
-    m_select.reset(); // the text changes: prepare again at the next open
+    shelveSelect(); // the text may change: open finds the statement for the new one
 }
 
 QString DataSet::macro(const QString &name) const
@@ -162,7 +182,7 @@ QString DataSet::macro(const QString &name) const
 void DataSet::setMacroToDefault(const QString &name)
 {
     if (m_macros.remove(name.toUpper()))
-        m_select.reset();
+        shelveSelect();
 }
 
 QStringList DataSet::macroNames() const
@@ -201,8 +221,21 @@ void DataSet::open()
     // Opened again on the same statement (a new parameter), the row layout is the one it had.
     const bool sameStatement
             = m_select && m_select->sql() == sql && m_select->isPrepared() && m_rowLength > 0;
-    if (!sameStatement)
-        m_select = std::make_unique<Query>(*m_transaction, sql);
+    if (!sameStatement) {
+        const auto shelved
+                = std::find_if(m_shelvedSelects.begin(),
+                               m_shelvedSelects.end(),
+                               [&](const auto &q) { return q->sql() == sql && q->isPrepared(); });
+        std::unique_ptr<Query> select;
+        if (shelved != m_shelvedSelects.end()) {
+            select = std::move(*shelved);
+            m_shelvedSelects.erase(shelved);
+        } else {
+            select = std::make_unique<Query>(*m_transaction, sql);
+        }
+        shelveSelect();
+        m_select = std::move(select);
+    }
     for (auto it = m_params.constBegin(); it != m_params.constEnd(); ++it)
         if (m_select->hasParam(it.key()))
             m_select->setParam(it.key(), it.value());

@@ -203,6 +203,7 @@ private:
     void requireRow() const;
     void bindRowParams(Query &q, int storeIndex, const QHash<int, QVariant> &newValues);
     Query &statement(const QString &sql);
+    void shelveSelect();
     void applyRefresh(int storeIndex);
     QString tableColumn(int column) const;
     bool belongsToTable(int column) const;
@@ -217,6 +218,9 @@ private:
     QHash<QString, QVariant> m_params;
 
     std::unique_ptr<Query> m_select;
+    // Selects prepared before on the same text with other macros (a filter switched off and
+    // on again), kept prepared so that opening one of them again skips the engine's prepare.
+    std::vector<std::unique_ptr<Query>> m_shelvedSelects;
     std::vector<std::unique_ptr<Query>> m_statements;
     QHash<QString, Query *> m_statementBySql;
     Message m_fields; // layout of a stored row (copy of the select's output)

@@ -75,6 +75,45 @@ TEST_F(DataSetTest, MacrosAtDefaultAndSet)
     EXPECT_EQ(ds.rowCount(), 10);
 }
 
+// A data set keeps the statements of its text's variants prepared; one opened again reads
+// with its own columns (a blob among them) and the values of this opening.
+TEST_F(DataSetTest, AVariantOpenedAgainHasItsOwnColumnsAndTheCurrentValues)
+{
+    fb::Transaction tr(db.database());
+    fb::DataSet ds(tr);
+    const QString select = "select S.ID@@Cols%@ from S where S.ID > ?MINID order by S.ID";
+    ds.setSelectSql(select);
+    const auto firstRow = [&](const QString &columns, int minId) {
+        if (columns.isEmpty())
+            ds.setMacroToDefault("Cols");
+        else
+            ds.setMacro("Cols", columns);
+        ds.setSelectSql(select); // as the register does before every opening
+        ds.setParam("MINID", minId);
+        ds.open();
+        QStringList row;
+        for (int column = 0; column < ds.fieldCount(); ++column)
+            row << ds.fieldName(column) + '=' + ds.fieldValue(ds.fieldName(column)).toString();
+        ds.close();
+        return row;
+    };
+    for (int minId : {0, 1, 0}) {
+        SCOPED_TRACE(minId);
+        const QString id = QString::number(minId + 1);
+        EXPECT_EQ(firstRow({}, minId), QStringList({"ID=" + id}));
+        EXPECT_EQ(firstRow(", S.NOTE, S.FIO", minId),
+                  minId == 0 ? QStringList({"ID=1", "NOTE=Примечание", "FIO=Андреев 1"})
+                             : QStringList({"ID=2", "NOTE=", "FIO=Борисова 2"}));
+        EXPECT_EQ(firstRow(", S.GID", minId),
+                  QStringList({"ID=" + id, minId == 0 ? "GID=2" : "GID=1"}));
+    }
+    // Another text frees them: its own columns come.
+    ds.setSelectSql("select S.FIO from S where S.ID = 3");
+    ds.open();
+    EXPECT_EQ(ds.fieldCount(), 1);
+    EXPECT_EQ(ds.fieldValue("FIO").toString(), "Ёлкин 3");
+}
+
 TEST_F(DataSetTest, FetchesOnDemandAndMovesByBookmarkAndLocate)
 {
     fb::Transaction tr(db.database());
