@@ -1,5 +1,6 @@
 #include "studentgrid.h"
 
+#include "gridscrollbar.h"
 #include "studentgriddelegate.h"
 
 #include <velmlib/gridutils.h>
@@ -113,6 +114,8 @@ TStudentGrid::TStudentGrid(QWidget *parent)
     , m_header(new TGridHeader(this))
 {
     setHorizontalHeader(m_header);
+    setHorizontalScrollBar(new TGridScrollBar(Qt::Horizontal, this));
+    setVerticalScrollBar(new TGridScrollBar(Qt::Vertical, this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -147,6 +147,20 @@ bool TStudentGridDelegate::paintPhoto(QPainter *painter,
     return true;
 }
 
+QStaticText *TStudentGridDelegate::staticText(const TextKey &key, const QPainter *painter) const
+{
+    if (QStaticText *text = m_texts.object(key))
+        return text;
+    auto *text = new QStaticText(
+            key.elidedTo > 0 ? QFontMetrics(key.font).elidedText(key.text, key.mode, key.elidedTo)
+                             : key.text);
+    text->setTextFormat(Qt::PlainText);
+    text->setPerformanceHint(QStaticText::AggressiveCaching);
+    text->prepare(painter->transform(), key.font);
+    m_texts.insert(key, text);
+    return text;
+}
+
 bool TStudentGridDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &option) const
 {
     constexpr auto kOwnFeatures = QStyleOptionViewItem::HasCheckIndicator
@@ -162,18 +176,15 @@ bool TStudentGridDelegate::paintText(QPainter *painter, const QStyleOptionViewIt
 
     QStaticText *text = nullptr;
     if (!option.text.isEmpty()) {
-        const TextKey key{option.text, option.font};
-        text = m_texts.object(key);
-        if (!text) {
-            text = new QStaticText(option.text);
-            text->setTextFormat(Qt::PlainText);
-            text->setPerformanceHint(QStaticText::AggressiveCaching);
-            text->prepare(painter->transform(), option.font);
-            m_texts.insert(key, text);
+        text = staticText({option.text, option.font}, painter);
+        if (text->size().width() > textRect.width()) {
+            // A long name in a narrow column is elided as the style elides it, and kept so:
+            // eliding lays the text out again, which costs more than drawing it.
+            if (option.textElideMode == Qt::ElideNone)
+                return false;
+            text = staticText({option.text, option.font, textRect.width(), option.textElideMode},
+                              painter);
         }
-        // An elided text is rare enough to leave to the style.
-        if (text->size().width() > textRect.width())
-            return false;
     }
 
     if (m_painting == 0 || !m_plainPanel || (option.state & QStyle::State_Selected))

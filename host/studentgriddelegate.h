@@ -54,19 +54,24 @@ private:
     const ColumnLook &lookOf(const QModelIndex &index, const QFont &font) const;
     void lookUp(ColumnLook &look, const QModelIndex &index, const QFont &font) const;
 
+    // A cell's text as drawn: whole, or elided to a width.
     struct TextKey
     {
         QString text;
         QFont font;
+        int elidedTo = 0;
+        Qt::TextElideMode mode = Qt::ElideNone;
         bool operator==(const TextKey &other) const
         {
-            return text == other.text && font == other.font;
+            return text == other.text && font == other.font && elidedTo == other.elidedTo
+                   && mode == other.mode;
         }
     };
     friend size_t qHash(const TextKey &key, size_t seed = 0)
     {
-        return qHashMulti(seed, key.text, key.font);
+        return qHashMulti(seed, key.text, key.font, key.elidedTo, int(key.mode));
     }
+    QStaticText *staticText(const TextKey &key, const QPainter *painter) const;
 
     QString m_gridKind;
     int m_painting = 0;        // nesting of BeginPaint

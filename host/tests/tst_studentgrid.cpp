@@ -1,5 +1,6 @@
 #include "gridfinddialog.h"
 #include "gridlayout.h"
+#include "gridscrollbar.h"
 #include "studentgrid.h"
 #include "studentgriddelegate.h"
 
@@ -8,6 +9,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -244,6 +246,64 @@ TEST(StudentGridDelegateTest, ACellLooksAsTheStyleWouldDrawIt)
         for (int x = 0; x < ours.width(); ++x)
             differing += ours.pixel(x, y) != styles.pixel(x, y);
     EXPECT_EQ(differing, 0);
+}
+
+// The grid's scroll bars paint from the picture they keep; through every change of range,
+// position, page, enabled state and palette they look as a plain scroll bar does.
+TEST(GridScrollBarTest, ItLooksAsAPlainScrollBarThroughEveryChange)
+{
+    struct State
+    {
+        int maximum, page, value;
+        bool enabled;
+    };
+    // From each state to the next one thing changes.
+    const State states[] = {{1000, 30, 0, true},
+                            {1000, 30, 0, true},
+                            {50, 30, 0, true},
+                            {50, 30, 50, true},
+                            {50, 10, 50, true},
+                            {0, 10, 0, true},
+                            {1000, 10, 0, true},
+                            {1000, 10, 0, false},
+                            {1000, 10, 0, true}};
+    for (Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        TGridScrollBar ours(orientation);
+        QScrollBar plain(orientation);
+        for (QScrollBar *bar : {static_cast<QScrollBar *>(&ours), &plain}) {
+            bar->resize(orientation == Qt::Horizontal ? QSize(300, 16) : QSize(16, 300));
+            bar->show();
+        }
+        const auto compare = [&](const char *what) {
+            SCOPED_TRACE(what);
+            const QImage a = ours.grab().toImage(), b = plain.grab().toImage();
+            ASSERT_EQ(a.size(), b.size());
+            int differing = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x)
+                    differing += a.pixel(x, y) != b.pixel(x, y);
+            EXPECT_EQ(differing, 0);
+        };
+        for (const State &state : states) {
+            SCOPED_TRACE(int(&state - states));
+            for (QScrollBar *bar : {static_cast<QScrollBar *>(&ours), &plain}) {
+                bar->setRange(0, state.maximum);
+                bar->setPageStep(state.page);
+                bar->setValue(state.value);
+                bar->setEnabled(state.enabled);
+            }
+            compare("state");
+        }
+        QPalette palette = plain.palette();
+        palette.setColor(QPalette::Button, QColor(200, 120, 120));
+        palette.setColor(QPalette::Window, QColor(120, 200, 120));
+        ours.setPalette(palette);
+        plain.setPalette(palette);
+        compare("palette");
+        ours.resize(ours.size() + QSize(20, 20));
+        plain.resize(ours.size());
+        compare("size");
+    }
 }
 
 } // namespace
