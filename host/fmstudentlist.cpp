@@ -346,11 +346,14 @@ void TfmStudentList::followCurrentRow()
     if (row != students->currentRow())
         students->setCurrentRow(row);
     const QModelIndex current = m_grid->currentIndex();
-    if (current.isValid() && current.row() == row)
+    // A hidden column (the key, hidden once the columns are arranged) cannot be scrolled to.
+    if (current.isValid() && current.row() == row && !m_grid->isColumnHidden(current.column()))
         return;
-    const int column = current.isValid()   ? current.column()
-                       : m_keptColumn >= 0 ? m_keptColumn
-                                           : m_grid->horizontalHeader()->logicalIndexAt(0);
+    const int column
+            = ShownColumn(m_grid,
+                          current.isValid()   ? current.column()
+                          : m_keptColumn >= 0 ? m_keptColumn
+                                              : m_grid->horizontalHeader()->logicalIndexAt(0));
     const QModelIndex index = m_model->index(row, std::max(column, 0));
     m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     m_grid->scrollTo(index);

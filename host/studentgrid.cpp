@@ -412,10 +412,7 @@ void TStudentGrid::layoutFrozen()
 {
     if (!m_frozen)
         return;
-    int first = -1;
-    for (int visual = 0; visual < m_header->count() && first < 0; ++visual)
-        if (!m_header->isSectionHidden(m_header->logicalIndex(visual)))
-            first = m_header->logicalIndex(visual);
+    const int first = ShownColumn(this);
     for (int column = 0; column < m_header->count(); ++column) {
         m_frozen->setColumnHidden(column, column != first);
         if (column == first)

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -306,6 +307,40 @@ TEST_F(FilterPanelsTest, FilteredColumnsHaveGreyTitlesWhileTheFilterIsOn)
         EXPECT_LE(std::abs(colour.blue() - grey.blue()), 16) << colour.name().toStdString();
     }
     EXPECT_NE(titleColour("COURSE"), grey);
+}
+
+// The rows of a filter came where the old rows had been scrolled to, with the current row (the
+// student the commands act on) out of sight: the current cell stood in the hidden key column,
+// which a grid does not scroll to.
+TEST_F(FilterPanelsTest, AFilterShowsItsCurrentRow)
+{
+    for (int i = 0; i < 40; ++i)
+        sql(QStringLiteral("insert into STUDENTS (STUDENTID, FIO, GROUPNUM, OWNER) "
+                           "values (%1, 'Петров %2', '22', 'SYSDBA')")
+                    .arg(200 + i)
+                    .arg(i, 2, 10, QLatin1Char('0')));
+    m_window->Register()->Refresh();
+    m_window->resize(900, 320);
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
+    QTableView *grid = m_window->Grid();
+    m_window->FilterPanel()->AddCondition("GROUPNUM", Op::Exactly, {"22"});
+    const int fio = m_window->Students()->fieldIndex("FIO");
+    for (const bool filtered : {true, false}) {
+        SCOPED_TRACE(filtered);
+        if (!filtered) // the user's own cell this time
+            grid->setCurrentIndex(grid->model()->index(3, fio));
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+        ASSERT_GT(grid->verticalScrollBar()->value(), 0);
+        m_window->ApplyFilter(filtered);
+        QCoreApplication::processEvents();
+        const QModelIndex current = grid->currentIndex();
+        ASSERT_TRUE(current.isValid());
+        EXPECT_FALSE(grid->isColumnHidden(current.column()));
+        EXPECT_EQ(m_window->Students()->value(current.row(), "FIO").toString(),
+                  filtered ? "Петров 00" : "Андреев");
+        EXPECT_TRUE(grid->viewport()->rect().intersects(grid->visualRect(current)));
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QProgressDialog>
@@ -280,6 +281,17 @@ void IterateSelectedList(QTableView *grid, const std::function<void(int row)> &c
                                        QItemSelectionModel::NoUpdate);
         callback(row);
     }
+}
+
+int ShownColumn(const QTableView *grid, int column)
+{
+    const QHeaderView *header = grid->horizontalHeader();
+    if (column >= 0 && column < header->count() && !header->isSectionHidden(column))
+        return column;
+    for (int visual = 0; visual < header->count(); ++visual)
+        if (!header->isSectionHidden(header->logicalIndex(visual)))
+            return header->logicalIndex(visual);
+    return -1;
 }
 
 int FindGridColumn(QTableView *grid, const QString &fieldName)

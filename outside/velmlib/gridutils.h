@@ -57,6 +57,10 @@ VELMLIB_EXPORT QString GetSelectedList(QTableView *grid,
 // The column of a field in the grid's model, -1 when there is none.
 VELMLIB_EXPORT int FindGridColumn(QTableView *grid, const QString &fieldName);
 
+// The column itself when the grid shows it, else the first shown column in the order the user
+// sees them; -1 when the grid shows none.
+VELMLIB_EXPORT int ShownColumn(const QTableView *grid, int column = -1);
+
 // Moves the current record of a list kept in the order of orderField one place down (or up):
 // its order value is exchanged with the neighbour's and both rows are posted, the moved row
 // first parked on a number no row of the list holds (one above the highest), so that a key
