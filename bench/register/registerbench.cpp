@@ -307,57 +307,59 @@ int main(int argc, char *argv[])
             filter.AddCondition(QStringLiteral("ADMISSIONDATE"),
                                 TRegisterFilter::Op::Between,
                                 {QStringLiteral("01.09.2019"), QStringLiteral("31.08.2023")});
-            // The unfiltered register is painted before each run, so that the run paints only
-            // its own screen.
-            const double applied = Best(
-                    filterRuns,
-                    [&] {
-                        paintedAfter(grid, [&] {
-                            filter.SetFiltered(false);
-                            register_->ApplyFilter();
-                        });
-                    },
-                    [&] {
-                        paintedAfter(grid, [&] {
-                            filter.SetFiltered(true);
-                            register_->ApplyFilter();
-                        });
-                    });
-            // The register alone: the reopening without the grid's paint.
-            const double reopened = Best(
-                    filterRuns,
-                    [&] {
-                        filter.SetFiltered(false);
-                        register_->ApplyFilter();
-                    },
-                    [&] {
-                        filter.SetFiltered(true);
-                        register_->ApplyFilter();
-                    });
-            const QString filtered = students->expandedSelectSql();
+            const QString filtered = [&] {
+                filter.SetFiltered(true);
+                register_->ApplyFilter();
+                return students->expandedSelectSql();
+            }();
             QVariantHash params = register_->FilterSql().params;
             params.insert(QStringLiteral("CurDate"), register_->StatusDate());
-            const double direct = Best(filterRuns, nullptr, [&] {
-                fb::DataSet dataSet(tran);
-                dataSet.setSelectSql(filtered);
-                for (auto it = params.cbegin(); it != params.cend(); ++it)
-                    if (dataSet.hasParam(it.key()))
-                        dataSet.setParam(it.key(), it.value());
-                tran.ensureStarted();
-                dataSet.open();
-                dataSet.fetchMore(256);
-                tran.commit();
-            });
+            const auto unfiltered = [&] {
+                filter.SetFiltered(false);
+                register_->ApplyFilter();
+            };
+            // The measures take turns, as in (b): a machine that is busy for a while slows
+            // each of them alike. The unfiltered register is painted before each run of the
+            // register's side, so that the run paints only its own screen.
+            double applied = 1e18, reopened = 1e18, direct = 1e18, count = 1e18, directCount = 1e18;
             qint64 rows = 0;
-            const double count = Best(filterRuns, nullptr, [&] {
-                window->CountRecords();
-                rows = window->CountResult();
-            });
-            const double directCount = Best(filterRuns, nullptr, [&] {
-                tran.ensureStarted();
-                fb::CountTransform::count(tran, filtered, params);
-                tran.commit();
-            });
+            for (int run = 0; run < filterRuns; ++run) {
+                applied = std::min(applied,
+                                   Best(
+                                           1,
+                                           [&] { paintedAfter(grid, unfiltered); },
+                                           [&] {
+                                               paintedAfter(grid, [&] {
+                                                   filter.SetFiltered(true);
+                                                   register_->ApplyFilter();
+                                               });
+                                           }));
+                // The register alone: the reopening without the grid's paint.
+                reopened = std::min(reopened, Best(1, unfiltered, [&] {
+                                        filter.SetFiltered(true);
+                                        register_->ApplyFilter();
+                                    }));
+                direct = std::min(direct, Best(1, nullptr, [&] {
+                                      fb::DataSet dataSet(tran);
+                                      dataSet.setSelectSql(filtered);
+                                      for (auto it = params.cbegin(); it != params.cend(); ++it)
+                                          if (dataSet.hasParam(it.key()))
+                                              dataSet.setParam(it.key(), it.value());
+                                      tran.ensureStarted();
+                                      dataSet.open();
+                                      dataSet.fetchMore(256);
+                                      tran.commit();
+                                  }));
+                count = std::min(count, Best(1, nullptr, [&] {
+                                     window->CountRecords();
+                                     rows = window->CountResult();
+                                 }));
+                directCount = std::min(directCount, Best(1, nullptr, [&] {
+                                           tran.ensureStarted();
+                                           fb::CountTransform::count(tran, filtered, params);
+                                           tran.commit();
+                                       }));
+            }
             std::printf("(f) filter of three conditions: %lld students\n", rows);
             PrintRow("    direct: same select, open + first chunk", direct);
             PrintRow("(f) apply the filter, first screen painted", applied, direct);
