@@ -314,11 +314,16 @@ TEST_F(FilterPanelsTest, FilteredColumnsHaveGreyTitlesWhileTheFilterIsOn)
 // which a grid does not scroll to.
 TEST_F(FilterPanelsTest, AFilterShowsItsCurrentRow)
 {
-    for (int i = 0; i < 40; ++i)
-        sql(QStringLiteral("insert into STUDENTS (STUDENTID, FIO, GROUPNUM, OWNER) "
-                           "values (%1, 'Петров %2', '22', 'SYSDBA')")
-                    .arg(200 + i)
-                    .arg(i, 2, 10, QLatin1Char('0')));
+    // More than the first chunk the grid reads, so that the rows come as the grid scrolls.
+    sql("set term ^;\n"
+        "execute block as declare i integer = 0; begin\n"
+        "  while (i < 300) do begin\n"
+        "    insert into STUDENTS (STUDENTID, FIO, GROUPNUM, OWNER)\n"
+        "      values (200 + :i, 'Петров ' || lpad(:i, 3, '0'), '22', 'SYSDBA');\n"
+        "    i = i + 1;\n"
+        "  end\n"
+        "end^\n"
+        "set term ;^");
     m_window->Register()->Refresh();
     m_window->resize(900, 320);
     m_window->show();
@@ -338,7 +343,7 @@ TEST_F(FilterPanelsTest, AFilterShowsItsCurrentRow)
         ASSERT_TRUE(current.isValid());
         EXPECT_FALSE(grid->isColumnHidden(current.column()));
         EXPECT_EQ(m_window->Students()->value(current.row(), "FIO").toString(),
-                  filtered ? "Петров 00" : "Андреев");
+                  filtered ? "Петров 000" : "Андреев");
         EXPECT_TRUE(grid->viewport()->rect().intersects(grid->visualRect(current)));
     }
 }
