@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // A grid of ten rows "r0".."r9" in two columns whose field names are A and B.
@@ -203,6 +205,18 @@ TEST(StudentGridDelegateTest, APhotoColumnShowsTheJpegOrElseItsCellAsUsual)
     EXPECT_LT(colourAt(1).red() - colourAt(1).green(), 60); // not red: drawn as a cell
 }
 
+// The pixels in which two pictures differ (every pixel when their sizes differ).
+int differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return std::max(a.width() * a.height(), b.width() * b.height());
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    return differing;
+}
+
 // The register's own text drawing gives the picture the style's drawing gives: the same text in
 // the same place, elided the same way, markup shown as typed, a cell's own background, plain or
 // patterned, and marked rows in the marking's colours.
@@ -238,14 +252,9 @@ TEST(StudentGridDelegateTest, ACellLooksAsTheStyleWouldDrawIt)
         grid.selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         return grid.viewport()->grab().toImage();
     };
-    const QImage ours = draw(new TStudentGridDelegate("NoSuchGrid"));
-    const QImage styles = draw(new QStyledItemDelegate);
-    ASSERT_EQ(ours.size(), styles.size());
-    int differing = 0;
-    for (int y = 0; y < ours.height(); ++y)
-        for (int x = 0; x < ours.width(); ++x)
-            differing += ours.pixel(x, y) != styles.pixel(x, y);
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingPixels(draw(new TStudentGridDelegate("NoSuchGrid")),
+                              draw(new QStyledItemDelegate)),
+              0);
 }
 
 // The grid's scroll bars paint from the picture they keep; through every change of range,
@@ -275,14 +284,7 @@ TEST(GridScrollBarTest, ItLooksAsAPlainScrollBarThroughEveryChange)
             bar->show();
         }
         const auto compare = [&](const char *what) {
-            SCOPED_TRACE(what);
-            const QImage a = ours.grab().toImage(), b = plain.grab().toImage();
-            ASSERT_EQ(a.size(), b.size());
-            int differing = 0;
-            for (int y = 0; y < a.height(); ++y)
-                for (int x = 0; x < a.width(); ++x)
-                    differing += a.pixel(x, y) != b.pixel(x, y);
-            EXPECT_EQ(differing, 0);
+            EXPECT_EQ(differingPixels(ours.grab().toImage(), plain.grab().toImage()), 0) << what;
         };
         for (const State &state : states) {
             SCOPED_TRACE(int(&state - states));
