@@ -96,9 +96,12 @@ void TStudentRegister::Open(const QString &fields, bool rebuild, bool keepOrder)
     // Without an order the students come by name, as a register is read.
     if (m_order.isEmpty() && orderFields.contains(QLatin1String("FIO"), Qt::CaseInsensitive))
         m_order = QStringLiteral("FIO");
-    m_students->setSelectSql(m_order.isEmpty()
-                                     ? withoutOrder
-                                     : withoutOrder + QStringLiteral("\r\norder by ") + orderBy());
+    // The same text is not set again: the statements of its filters stay prepared.
+    const QString text = m_order.isEmpty()
+                                 ? withoutOrder
+                                 : withoutOrder + QStringLiteral("\r\norder by ") + orderBy();
+    if (text != m_students->selectSql())
+        m_students->setSelectSql(text);
     if (DM->Personal() || DM->UserName().compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0)
         m_students->setMacroToDefault(QStringLiteral("Access"));
     else

@@ -134,11 +134,8 @@ void DataSet::setSelectSql(const QString &sql)
 {
     if (isOpen())
         close();
-    if (sql == m_selectSql) {
-        shelveSelect();
-        return;
-    }
-    // Another select: the statements of the old one are freed.
+    // A select set again is prepared again (the tables may have changed since); the
+    // statements of the old one are freed.
     m_selectSql = sql;
     m_select.reset();
     m_shelvedSelects.clear();

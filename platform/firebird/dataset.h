@@ -219,7 +219,8 @@ private:
 
     std::unique_ptr<Query> m_select;
     // Selects prepared before on the same text with other macros (a filter switched off and
-    // on again), kept prepared so that opening one of them again skips the engine's prepare.
+    // on again), kept prepared until the text is set again, so that opening one of them again
+    // skips the engine's prepare.
     std::vector<std::unique_ptr<Query>> m_shelvedSelects;
     std::vector<std::unique_ptr<Query>> m_statements;
     QHash<QString, Query *> m_statementBySql;

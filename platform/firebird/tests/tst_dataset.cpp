@@ -88,7 +88,6 @@ TEST_F(DataSetTest, AVariantOpenedAgainHasItsOwnColumnsAndTheCurrentValues)
             ds.setMacroToDefault("Cols");
         else
             ds.setMacro("Cols", columns);
-        ds.setSelectSql(select); // as the register does before every opening
         ds.setParam("MINID", minId);
         ds.open();
         QStringList row;
