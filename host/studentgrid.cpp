@@ -59,21 +59,6 @@ TGridHeader::TGridHeader(QWidget *parent)
     setSectionsMovable(true);
     setHighlightSections(false);
     setSortIndicatorShown(false);
-    updateFilteredPalette();
-}
-
-void TGridHeader::updateFilteredPalette()
-{
-    m_filteredPalette = palette();
-    m_filteredPalette.setColor(QPalette::Button, kFilteredTitle);
-    m_filteredPalette.setColor(QPalette::Window, kFilteredTitle);
-}
-
-void TGridHeader::changeEvent(QEvent *event)
-{
-    QHeaderView::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        updateFilteredPalette();
 }
 
 void TGridHeader::SetSortMarkers(const QList<SortMarker> &markers)
@@ -94,9 +79,8 @@ void TGridHeader::initStyleOptionForIndex(QStyleOptionHeader *option, int logica
     QHeaderView::initStyleOptionForIndex(option, logicalIndex);
     // The style paints the section with the button colour, over anything drawn before it.
     if (m_highlighted.contains(logicalIndex)) {
-        const QPalette::ColorGroup group = option->palette.currentColorGroup();
-        option->palette = m_filteredPalette;
-        option->palette.setCurrentColorGroup(group);
+        option->palette.setColor(QPalette::Button, kFilteredTitle);
+        option->palette.setColor(QPalette::Window, kFilteredTitle);
     }
 }
 

@@ -32,16 +32,10 @@ protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
     void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override;
     QSize sectionSizeFromContents(int logicalIndex) const override;
-    void changeEvent(QEvent *event) override;
 
 private:
-    void updateFilteredPalette();
-
     QList<SortMarker> m_markers;
     QSet<int> m_highlighted;
-    // One palette for every grey title: the style keeps the picture of a section by its
-    // palette, and a palette changed at each paint would be drawn anew each time.
-    QPalette m_filteredPalette;
 };
 
 // The register's grid: read-only, rows marked with Ctrl and Shift (a plain click or key moves the
