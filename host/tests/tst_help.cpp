@@ -28,33 +28,10 @@ namespace {
 class HelpTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_language = qgetenv("LANGUAGE");
-        LxHelp::SetHelpFile(QStringLiteral(VELMOR_BIN_DIR "/velmor.qhc"));
-        LxHelp::InstallHelpKey();
-        LxHelp::SetWarningBox([this](QWidget *, const QString &title, const QString &text) {
-            m_warnings << title + u'|' + text;
-        });
-    }
-    void TearDown() override
-    {
-        LxHelp::SetWarningBox({});
-        qputenv("LANGUAGE", m_language);
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (window->objectName() == QLatin1String("LxHelpViewer"))
-                window->close();
-        }
-    }
+    void SetUp() override { m_language = qgetenv("LANGUAGE"); }
+    void TearDown() override { qputenv("LANGUAGE", m_language); }
 
-    static LxHelpViewer *viewer()
-    {
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (auto *v = qobject_cast<LxHelpViewer *>(window); v && v->isVisible())
-                return v;
-        }
-        return nullptr;
-    }
+    static LxHelpViewer *viewer() { return HelpProbe::Viewer(); }
 
     // A window with a help context and an edit of its own; F1 is pressed in the edit.
     static void pressF1In(QWidget *window)
@@ -62,15 +39,12 @@ protected:
         auto *edit = new QLineEdit(window);
         auto *layout = new QVBoxLayout(window);
         layout->addWidget(edit);
-        window->show();
-        window->activateWindow();
-        edit->setFocus();
-        QApplication::processEvents();
-        QTest::keyClick(edit, Qt::Key_F1);
+        HelpProbe::PressF1(edit);
     }
 
+    HelpProbe m_help;
+    QStringList &m_warnings = m_help.Warnings;
     QByteArray m_language;
-    QStringList m_warnings;
 };
 
 TEST_F(HelpTest, F1OpensThePageOfTheWindowsContextInTheLanguage)
